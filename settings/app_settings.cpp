@@ -1,0 +1,85 @@
+#include "app_settings.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int32_t kControlShift = 0x04000000 | 0x02000000;
+
+const QString kGpuLayersKey = QStringLiteral("engine/gpuLayers");
+const QString kTranslateStyleKey = QStringLiteral("engine/translateStyle");
+const QString kThemeKey = QStringLiteral("ui/theme");
+const QString kLanguageKey = QStringLiteral("ui/language");
+const QString kTranslateHotkeyPrefix = QStringLiteral("hotkey/translate");
+const QString kOcrHotkeyPrefix = QStringLiteral("hotkey/ocr");
+
+}  // namespace
+
+HotkeyBinding defaultTranslateHotkey() { return {kControlShift, 0x54}; }
+HotkeyBinding defaultOcrHotkey() { return {kControlShift, 0x4F}; }
+
+HotkeyBinding loadHotkey(const QString &prefix, const HotkeyBinding &defaultBinding)
+{
+    QSettings settings;
+    HotkeyBinding binding = defaultBinding;
+    binding.modifiers = settings.value(prefix + QStringLiteral("/modifiers"), defaultBinding.modifiers).toInt();
+    binding.key = settings.value(prefix + QStringLiteral("/key"), defaultBinding.key).toInt();
+    if (binding.key == HotkeyBinding::kUnknownKey)
+        binding = defaultBinding;
+    return binding;
+}
+
+void saveHotkey(const QString &prefix, const HotkeyBinding &binding)
+{
+    QSettings settings;
+    settings.setValue(prefix + QStringLiteral("/modifiers"), binding.modifiers);
+    settings.setValue(prefix + QStringLiteral("/key"), binding.key);
+}
+
+AppSettings &AppSettings::instance()
+{
+    // A function-local static: created once, thread-safely, on first use; lives until exit.
+    static AppSettings record;
+    return record;
+}
+
+void AppSettings::load()
+{
+    {
+        QSettings settings;
+        gpuLayers = settings.value(kGpuLayersKey, 0).toInt();
+        translateStyle = std::clamp(settings.value(kTranslateStyleKey, 0).toInt(), 0, 2);
+        theme = std::clamp(settings.value(kThemeKey, 2).toInt(), 0, 2);
+        language = settings.value(kLanguageKey, QStringLiteral("auto")).toString();
+    }
+    translateHotkey = loadHotkey(kTranslateHotkeyPrefix, defaultTranslateHotkey());
+    ocrHotkey = loadHotkey(kOcrHotkeyPrefix, defaultOcrHotkey());
+}
+
+void AppSettings::save() const
+{
+    {
+        QSettings settings;
+        settings.setValue(kGpuLayersKey, gpuLayers);
+        settings.setValue(kTranslateStyleKey, translateStyle);
+        settings.setValue(kThemeKey, theme);
+        settings.setValue(kLanguageKey, language);
+    }
+    saveHotkey(kTranslateHotkeyPrefix, translateHotkey);
+    saveHotkey(kOcrHotkeyPrefix, ocrHotkey);
+}
+
+QString dataDirectory()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(path);
+    return QDir(path).absolutePath();
+}
+
+}  // namespace tessaro

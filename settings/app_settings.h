@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tessaro {
+
+// One global hotkey: Qt keyboard-modifier flags and a Qt key code. A Qt key combination is
+// `modifiers | key`; it splits back along the masks below.
+struct HotkeyBinding {
+    int32_t modifiers = 0;
+    int32_t key = 0;
+
+    static constexpr int32_t kModifierMask = int32_t(0xFE000000u);
+    static constexpr int32_t kKeyMask = 0x01FFFFFF;
+    static constexpr int32_t kUnknownKey = 0x01FFFFFF;  // Qt::Key_unknown
+
+    int32_t combination() const { return modifiers | key; }
+    static HotkeyBinding fromCombination(int32_t combination)
+    {
+        return {combination & kModifierMask, combination & kKeyMask};
+    }
+    friend bool operator==(const HotkeyBinding &a, const HotkeyBinding &b)
+    {
+        return a.modifiers == b.modifiers && a.key == b.key;
+    }
+    friend bool operator!=(const HotkeyBinding &a, const HotkeyBinding &b) { return !(a == b); }
+};
+
+// Ctrl+Shift+T and Ctrl+Shift+O.
+HotkeyBinding defaultTranslateHotkey();
+HotkeyBinding defaultOcrHotkey();
+
+// Reads one binding stored under `prefix` + "/modifiers" and "/key". Missing values take the
+// default's; a stored key of Qt's unknown-key code gives the whole default binding back.
+HotkeyBinding loadHotkey(const QString &prefix, const HotkeyBinding &defaultBinding);
+void saveHotkey(const QString &prefix, const HotkeyBinding &binding);
+
+// The user's persistent choices, one record for the whole process. Reads and writes go to the
+// platform settings store (organisation and application "Tessaro"); they never fail visibly:
+// a missing key gives its default, a value of the wrong type reads as 0 before the clamps.
+// All present callers are on the main thread; the record itself is not locked.
+class AppSettings {
+public:
+    static AppSettings &instance();
+
+    void load();
+    void save() const;
+
+    int gpuLayers = 0;       // layers offloaded to the GPU; its users clamp it to 0..999
+    int translateStyle = 0;  // 0 General, 1 Technical, 2 Business
+    int theme = 2;           // 0 Light, 1 Dark, 2 Follow system
+    QString language = QStringLiteral("auto");
+    HotkeyBinding translateHotkey = defaultTranslateHotkey();
+    HotkeyBinding ocrHotkey = defaultOcrHotkey();
+
+private:
+    AppSettings() = default;
+};
+
+// The per-user folder of the history and glossary databases (the application configuration
+// location), created with its parents. The path is returned even when creation fails; the stores
+// that open files there report that failure themselves.
+QString dataDirectory();
+
+}  // namespace tessaro
