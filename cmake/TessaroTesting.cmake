@@ -11,9 +11,13 @@ function(add_qt_test)
         set(T_TIMEOUT 300)
     endif()
     set(env "TESSARO_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" "TESSARO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-    if(NOT T_GUI)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    if(T_GUI)
+        # One X display is shared: tests that press keys, grab screens or own the clipboard take
+        # turns on it.
+        set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x11_display)
+    else()
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}"
-                                              LABELS "${T_LABELS}")
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
 endfunction()

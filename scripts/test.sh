@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite. Tests that need a display run on an Xvfb server
+# that this script starts (xvfb-run); the others use Qt's offscreen platform.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${TESSARO_BUILD:-$root/build}
+"$root/scripts/setup.sh"
+start=$(date +%s)
+status=0
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+    ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+echo "[test] suite finished in $(( $(date +%s) - start )) s"
+exit $status

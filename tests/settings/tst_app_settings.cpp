@@ -1,0 +1,208 @@
+// The settings record against the real QSettings file of a temporary HOME
+// (~/.config/Tessaro/Tessaro.conf), as the program itself reads and writes it.
+#include "app_settings.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+using tessaro::AppSettings;
+using tessaro::HotkeyBinding;
+
+namespace {
+constexpr int kCtrlShift = 0x06000000;
+constexpr int kAlt = 0x08000000;
+}
+
+class TestAppSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void freshProfileLoadsTheDefaults();
+    void storedValuesAreClamped_data();
+    void storedValuesAreClamped();
+    void unknownKeyCodeGivesTheDefaultBinding();
+    void keyWithoutStoredModifiersTakesTheDefaultModifiers();
+    void bindingWithoutModifiersIsKeptAsStored();
+    void saveThenLoadGivesTheSameRecord();
+    void saveWritesTheNativeFileUnderTheDocumentedKeys();
+    void combinationSplitsAlongTheMasks();
+    void dataDirectoryIsCreatedAndStable();
+
+private:
+    QString m_file;
+};
+
+void TestAppSettings::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessaro"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaro"));
+    m_file = QDir::homePath() + QStringLiteral("/.config/Tessaro/Tessaro.conf");
+    // The temporary HOME must be what QSettings uses, or these tests would touch a real profile.
+    QCOMPARE(QSettings().fileName(), m_file);
+}
+
+void TestAppSettings::init()
+{
+    QSettings().clear();
+    AppSettings &s = AppSettings::instance();
+    s.gpuLayers = -1;  // values no load would leave untouched by accident
+    s.translateStyle = -1;
+    s.theme = -1;
+    s.language = QStringLiteral("unset");
+    s.translateHotkey = {1, 1};
+    s.ocrHotkey = {1, 1};
+}
+
+void TestAppSettings::freshProfileLoadsTheDefaults()
+{
+    AppSettings &s = AppSettings::instance();
+    s.load();
+    QCOMPARE(s.gpuLayers, 0);
+    QCOMPARE(s.translateStyle, 0);
+    QCOMPARE(s.theme, 2);
+    QCOMPARE(s.language, QStringLiteral("auto"));
+    QCOMPARE(s.translateHotkey, (HotkeyBinding{kCtrlShift, 0x54}));
+    QCOMPARE(s.ocrHotkey, (HotkeyBinding{kCtrlShift, 0x4F}));
+}
+
+void TestAppSettings::storedValuesAreClamped_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<int>("gpuLayers");
+
+    QTest::newRow("style 7 -> 2") << "engine/translateStyle" << QVariant(7) << 2 << 2 << 0;
+    QTest::newRow("style -3 -> 0") << "engine/translateStyle" << QVariant(-3) << 0 << 2 << 0;
+    QTest::newRow("style 1 kept") << "engine/translateStyle" << QVariant(1) << 1 << 2 << 0;
+    QTest::newRow("style text -> 0") << "engine/translateStyle" << QVariant("fast") << 0 << 2 << 0;
+    QTest::newRow("theme 7 -> 2") << "ui/theme" << QVariant(7) << 0 << 2 << 0;
+    QTest::newRow("theme -3 -> 0") << "ui/theme" << QVariant(-3) << 0 << 0 << 0;
+    QTest::newRow("theme 1 kept") << "ui/theme" << QVariant(1) << 0 << 1 << 0;
+    QTest::newRow("theme text -> 0") << "ui/theme" << QVariant("dark") << 0 << 0 << 0;
+    QTest::newRow("gpu layers 5000 unclamped") << "engine/gpuLayers" << QVariant(5000) << 0 << 2 << 5000;
+    QTest::newRow("gpu layers -4 unclamped") << "engine/gpuLayers" << QVariant(-4) << 0 << 2 << -4;
+}
+
+void TestAppSettings::storedValuesAreClamped()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    {
+        QSettings settings;
+        settings.setValue(key, stored);
+    }
+    AppSettings &s = AppSettings::instance();
+    s.load();
+    QTEST(s.translateStyle, "style");
+    QTEST(s.theme, "theme");
+    QTEST(s.gpuLayers, "gpuLayers");
+}
+
+void TestAppSettings::unknownKeyCodeGivesTheDefaultBinding()
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("hotkey/ocr/modifiers"), kAlt);
+        settings.setValue(QStringLiteral("hotkey/ocr/key"), 33554431);
+        settings.setValue(QStringLiteral("hotkey/translate/modifiers"), kAlt);
+        settings.setValue(QStringLiteral("hotkey/translate/key"), 0x42);
+    }
+    AppSettings &s = AppSettings::instance();
+    s.load();
+    QCOMPARE(s.ocrHotkey, (HotkeyBinding{kCtrlShift, 0x4F}));
+    QCOMPARE(s.translateHotkey, (HotkeyBinding{kAlt, 0x42}));
+}
+
+void TestAppSettings::keyWithoutStoredModifiersTakesTheDefaultModifiers()
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("hotkey/translate/key"), 0x41);
+    }
+    AppSettings &s = AppSettings::instance();
+    s.load();
+    QCOMPARE(s.translateHotkey, (HotkeyBinding{kCtrlShift, 0x41}));
+    QCOMPARE(s.ocrHotkey, (HotkeyBinding{kCtrlShift, 0x4F}));
+}
+
+void TestAppSettings::bindingWithoutModifiersIsKeptAsStored()
+{
+    tessaro::saveHotkey(QStringLiteral("hotkey/translate"), {0, 0});
+    QCOMPARE(tessaro::loadHotkey(QStringLiteral("hotkey/translate"), tessaro::defaultTranslateHotkey()),
+             (HotkeyBinding{0, 0}));
+}
+
+void TestAppSettings::saveThenLoadGivesTheSameRecord()
+{
+    AppSettings &s = AppSettings::instance();
+    s.gpuLayers = 33;
+    s.translateStyle = 2;
+    s.theme = 1;
+    s.language = QStringLiteral("zh_CN");
+    s.translateHotkey = {kAlt, 0x01000030};  // Alt+F1
+    s.ocrHotkey = {0x10000000, 0x20};        // Meta+Space
+    s.save();
+
+    s.gpuLayers = 0;
+    s.translateStyle = 0;
+    s.theme = 0;
+    s.language.clear();
+    s.translateHotkey = {};
+    s.ocrHotkey = {};
+    s.load();
+    QCOMPARE(s.gpuLayers, 33);
+    QCOMPARE(s.translateStyle, 2);
+    QCOMPARE(s.theme, 1);
+    QCOMPARE(s.language, QStringLiteral("zh_CN"));
+    QCOMPARE(s.translateHotkey, (HotkeyBinding{kAlt, 0x01000030}));
+    QCOMPARE(s.ocrHotkey, (HotkeyBinding{0x10000000, 0x20}));
+}
+
+void TestAppSettings::saveWritesTheNativeFileUnderTheDocumentedKeys()
+{
+    AppSettings &s = AppSettings::instance();
+    s.load();
+    s.translateStyle = 1;
+    s.save();
+    QVERIFY(QFile::exists(m_file));
+    // Read back as a plain INI file, independent of the record's own reader.
+    QSettings file(m_file, QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("engine/gpuLayers")).toString(), QStringLiteral("0"));
+    QCOMPARE(file.value(QStringLiteral("engine/translateStyle")).toString(), QStringLiteral("1"));
+    QCOMPARE(file.value(QStringLiteral("ui/theme")).toString(), QStringLiteral("2"));
+    QCOMPARE(file.value(QStringLiteral("ui/language")).toString(), QStringLiteral("auto"));
+    QCOMPARE(file.value(QStringLiteral("hotkey/translate/modifiers")).toString(), QStringLiteral("100663296"));
+    QCOMPARE(file.value(QStringLiteral("hotkey/translate/key")).toString(), QStringLiteral("84"));
+    QCOMPARE(file.value(QStringLiteral("hotkey/ocr/modifiers")).toString(), QStringLiteral("100663296"));
+    QCOMPARE(file.value(QStringLiteral("hotkey/ocr/key")).toString(), QStringLiteral("79"));
+    QCOMPARE(file.allKeys().size(), 8);
+}
+
+void TestAppSettings::combinationSplitsAlongTheMasks()
+{
+    const HotkeyBinding b{kCtrlShift, 0x54};
+    QCOMPARE(b.combination(), 0x06000054);
+    QCOMPARE(HotkeyBinding::fromCombination(0x06000054), b);
+    QCOMPARE(HotkeyBinding::fromCombination(int(0x1E000000u | 0x01000031u)),
+             (HotkeyBinding{0x1E000000, 0x01000031}));
+}
+
+void TestAppSettings::dataDirectoryIsCreatedAndStable()
+{
+    const QString expected = QDir::homePath() + QStringLiteral("/.config/Tessaro/Tessaro");
+    QDir(expected).removeRecursively();
+    QDir(QDir::homePath() + QStringLiteral("/.config/Tessaro")).rmdir(QStringLiteral("Tessaro"));
+    const QString first = tessaro::dataDirectory();
+    QCOMPARE(first, expected);
+    QVERIFY(QFileInfo(first).isDir());
+    QCOMPARE(tessaro::dataDirectory(), first);
+}
+
+TESSARO_TEST_GUILESS_MAIN(TestAppSettings)
+#include "tst_app_settings.moc"
