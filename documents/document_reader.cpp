@@ -28,4 +28,4 @@ bool DocumentReader::readPlainText(const QString &path, QString *text)
     return true;
 }
 
-}  // namespace tessaro
+} // namespace tessaro

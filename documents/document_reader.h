@@ -16,9 +16,9 @@ struct PdfReadOptions {
     // stage ("text" or "ocr"); returning false cancels the read.
     using ProgressCallback = std::function<bool(int index, int total, const QString &stage)>;
 
-    bool ocrFallback = false;  // render and recognise pages when the text layer yields nothing
-    int maxOcrPages = 20;      // recognise at most this many pages, from the first
-    int renderDpi = 144;       // render resolution for recognition; below 72 counts as 72
+    bool ocrFallback = false; // render and recognise pages when the text layer yields nothing
+    int maxOcrPages = 20;     // recognise at most this many pages, from the first
+    int renderDpi = 144;      // render resolution for recognition; below 72 counts as 72
     OcrCallback ocr;
     ProgressCallback progress;
 };
@@ -52,4 +52,4 @@ public:
     static bool readPlainText(const QString &path, QString *text);
 };
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -41,7 +41,7 @@ QString paragraphsAndRuns(const QString &xml)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 bool DocumentReader::readDocx(const QString &path, QString *text, QString *error)
 {
@@ -78,4 +78,4 @@ bool DocumentReader::readDocx(const QString &path, QString *text, QString *error
     return true;
 }
 
-}  // namespace tessaro
+} // namespace tessaro

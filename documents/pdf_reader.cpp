@@ -91,7 +91,7 @@ bool recognisePages(QPdfDocument &document, const PdfReadOptions &options, QStri
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool DocumentReader::readPdf(const QString &path, QString *text, QString *error, const PdfReadOptions &options)
 {
@@ -141,4 +141,4 @@ bool DocumentReader::readPdf(const QString &path, QString *text, QString *error,
     return recognisePages(document, options, text, error);
 }
 
-}  // namespace tessaro
+} // namespace tessaro

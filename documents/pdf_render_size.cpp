@@ -19,7 +19,7 @@ double roundedSide(double side)
     return std::max(std::round(side), kMinSide);
 }
 
-}  // namespace
+} // namespace
 
 QSize ocrRenderSize(const QSizeF &pointSize, int dpi)
 {
@@ -35,4 +35,4 @@ QSize ocrRenderSize(const QSizeF &pointSize, int dpi)
     return QSize(int(width), int(height));
 }
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -11,4 +11,4 @@ namespace tessaro {
 // An empty or invalid page size gives 32 x 32.
 QSize ocrRenderSize(const QSizeF &pointSize, int dpi);
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -23,7 +23,7 @@ using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 constexpr qint64 kChunkSize = 1 << 16;
 
-}  // namespace
+} // namespace
 
 ZipMemberStatus readZipMember(const QString &archivePath, const char *memberName, qint64 maxBytes, QByteArray *data)
 {
@@ -62,4 +62,4 @@ ZipMemberStatus readZipMember(const QString &archivePath, const char *memberName
     return ZipMemberStatus::Ok;
 }
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -87,7 +87,7 @@ QString expectedScanText(int firstPages)
     return pages.join(QStringLiteral("\n\n"));
 }
 
-}  // namespace
+} // namespace
 
 class TestDocumentReader : public QObject {
     Q_OBJECT
@@ -157,7 +157,7 @@ void TestDocumentReader::readDocx_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<QString>("expected");  // the text, or the error message
+    QTest::addColumn<QString>("expected"); // the text, or the error message
 
     const QByteArray hello = "<w:p><w:r><w:t>Hello</w:t></w:r></w:p>";
     const QByteArray world = "<w:p><w:r><w:t>World</w:t></w:r></w:p>";
@@ -168,7 +168,8 @@ void TestDocumentReader::readDocx_data()
         << "docx" << hello + emptyParagraph + world << true << "Hello\n\nWorld";
     QTest::newRow("five empty paragraphs still one empty line")
         << "docx" << hello + emptyParagraph.repeated(5) + world << true << "Hello\n\nWorld";
-    QTest::newRow("self-closing paragraph adds nothing") << "docx" << hello + "<w:p/>" + world << true << "Hello\nWorld";
+    QTest::newRow("self-closing paragraph adds nothing")
+        << "docx" << hello + "<w:p/>" + world << true << "Hello\nWorld";
     QTest::newRow("entity left as its five characters")
         << "docx" << QByteArray("<w:p><w:r><w:t>Fish &amp; Chips</w:t></w:r></w:p>") << true << "Fish &amp; Chips";
     QTest::newRow("runs of a paragraph join, preserved spaces kept")
@@ -180,9 +181,10 @@ void TestDocumentReader::readDocx_data()
                                 << QString::fromUtf8("Grüße, 你好");
     QTest::newRow("carriage returns dropped, ends trimmed")
         << "docx" << QByteArray("<w:p><w:r><w:t>  one\r\ntwo  </w:t></w:r></w:p>") << true << "one\ntwo";
-    QTest::newRow("paragraphs without runs") << "docx" << emptyParagraph.repeated(3) << false
-                                             << "Could not extract text from the docx";
-    QTest::newRow("white space only") << "docx" << QByteArray("<w:p><w:r><w:t xml:space=\"preserve\">   </w:t></w:r></w:p>")
+    QTest::newRow("paragraphs without runs")
+        << "docx" << emptyParagraph.repeated(3) << false << "Could not extract text from the docx";
+    QTest::newRow("white space only") << "docx"
+                                      << QByteArray("<w:p><w:r><w:t xml:space=\"preserve\">   </w:t></w:r></w:p>")
                                       << false << "Could not extract text from the docx";
     QTest::newRow("empty member") << "member" << QByteArray() << false << "document.xml is empty";
     QTest::newRow("text file named .docx") << "text" << QByteArray("Hello, I am plain text.\n") << false << kNotADocx;
@@ -217,8 +219,8 @@ void TestDocumentReader::readDocx()
         QVERIFY(QFileInfo(file).size() < 2 * 1024 * 1024);
         if (kind == QLatin1String("lying-bomb")) {
             QByteArray zip = readBytes(file);
-            patchZipField(zip, QByteArray("PK\x03\x04", 4), 22, 1000);  // local header
-            patchZipField(zip, QByteArray("PK\x01\x02", 4), 24, 1000);  // central directory
+            patchZipField(zip, QByteArray("PK\x03\x04", 4), 22, 1000); // local header
+            patchZipField(zip, QByteArray("PK\x01\x02", 4), 24, 1000); // central directory
             QVERIFY(writeBytes(file, zip));
         }
     } else if (kind == QLatin1String("damaged")) {
@@ -290,15 +292,20 @@ void TestDocumentReader::readDocumentDispatchesOnSuffix_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("txt as utf-8, line ends unified, untrimmed")
-        << "notes.txt" << "bytes" << QByteArray("  Grüße\r\nzweite Zeile\n\n") << QString::fromUtf8("  Grüße\nzweite Zeile\n\n");
-    QTest::newRow("markdown as text") << "readme.md" << "bytes" << QByteArray("# Title\n\n*body*") << "# Title\n\n*body*";
-    QTest::newRow("no suffix as text") << "README" << "bytes" << QByteArray("plain") << "plain";
-    QTest::newRow("docx suffix in capitals") << "LETTER.DOCX" << "docx" << QByteArray("Dear reader") << "Dear reader";
-    QTest::newRow("pdf suffix in capitals") << "Scan.PDF" << "pdf" << QByteArray("Portable words") << "Portable words";
-    QTest::newRow("dot in a folder name does not count")
-        << "archive.docx/notes" << "bytes" << QByteArray("not a package") << "not a package";
-    QTest::newRow("xml named .docx.txt is text") << "body.docx.txt" << "bytes" << QByteArray("<w:t>x</w:t>")
-                                                << "<w:t>x</w:t>";
+        << "notes.txt"
+        << "bytes" << QByteArray("  Grüße\r\nzweite Zeile\n\n") << QString::fromUtf8("  Grüße\nzweite Zeile\n\n");
+    QTest::newRow("markdown as text") << "readme.md"
+                                      << "bytes" << QByteArray("# Title\n\n*body*") << "# Title\n\n*body*";
+    QTest::newRow("no suffix as text") << "README"
+                                       << "bytes" << QByteArray("plain") << "plain";
+    QTest::newRow("docx suffix in capitals") << "LETTER.DOCX"
+                                             << "docx" << QByteArray("Dear reader") << "Dear reader";
+    QTest::newRow("pdf suffix in capitals") << "Scan.PDF"
+                                            << "pdf" << QByteArray("Portable words") << "Portable words";
+    QTest::newRow("dot in a folder name does not count") << "archive.docx/notes"
+                                                         << "bytes" << QByteArray("not a package") << "not a package";
+    QTest::newRow("xml named .docx.txt is text") << "body.docx.txt"
+                                                 << "bytes" << QByteArray("<w:t>x</w:t>") << "<w:t>x</w:t>";
 }
 
 void TestDocumentReader::readDocumentDispatchesOnSuffix()
@@ -340,14 +347,15 @@ void TestDocumentReader::unreadablePlainTextFailsWithoutMessage()
 void TestDocumentReader::textLayerMatchesPdftotext_data()
 {
     QTest::addColumn<QList<QStringList>>("pages");
-    QTest::newRow("one page")
-        << QList<QStringList>{{QStringLiteral("The quick brown fox jumps over the lazy dog."),
-                               QStringLiteral("Second line, with numbers 12345 and symbols: (a) [b] {c}.")}};
-    QTest::newRow("three pages") << QList<QStringList>{{QStringLiteral("First page opens the report.")},
-                                                       {QStringLiteral("Second page: results"),
-                                                        QStringLiteral("rose by twelve percent.")},
-                                                       {QStringLiteral("Third page closes it.")}};
-    QTest::newRow("accented latin") << QList<QStringList>{{QString::fromUtf8("Grüße aus Köln, façade, naïve, Øresund")}};
+    QTest::newRow("one page") << QList<QStringList>{
+        {QStringLiteral("The quick brown fox jumps over the lazy dog."),
+         QStringLiteral("Second line, with numbers 12345 and symbols: (a) [b] {c}.")}};
+    QTest::newRow("three pages") << QList<QStringList>{
+        {QStringLiteral("First page opens the report.")},
+        {QStringLiteral("Second page: results"), QStringLiteral("rose by twelve percent.")},
+        {QStringLiteral("Third page closes it.")}};
+    QTest::newRow("accented latin") << QList<QStringList>{
+        {QString::fromUtf8("Grüße aus Köln, façade, naïve, Øresund")}};
 }
 
 void TestDocumentReader::textLayerMatchesPdftotext()
@@ -360,9 +368,9 @@ void TestDocumentReader::textLayerMatchesPdftotext()
     QVERIFY2(DocumentReader::readPdf(file, &text, &error), qPrintable(error));
 
     bool ran = false;
-    const QByteArray oracle = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file,
-                                                                    QStringLiteral("-")},
-                                      &ran);
+    const QByteArray oracle =
+        runTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")}, &ran);
     QVERIFY2(ran, "pdftotext (poppler-utils) must be installed");
     QCOMPARE(words(text), words(QString::fromUtf8(oracle)));
 
@@ -374,8 +382,8 @@ void TestDocumentReader::textLayerMatchesPdftotext()
 
 void TestDocumentReader::textOnSecondPageOnly()
 {
-    const QString file = textPdf(QStringLiteral("page-two.pdf"),
-                                 {{}, {QStringLiteral("Only the second page has words.")}, {}});
+    const QString file =
+        textPdf(QStringLiteral("page-two.pdf"), {{}, {QStringLiteral("Only the second page has words.")}, {}});
     QString text;
     QString error;
     QVERIFY2(DocumentReader::readPdf(file, &text, &error), qPrintable(error));
@@ -461,7 +469,7 @@ void TestDocumentReader::renderSizeForRecognition()
 void TestDocumentReader::recognitionFailures_data()
 {
     QTest::addColumn<bool>("fallback");
-    QTest::addColumn<QString>("recogniser");  // "none", "blank" (nothing found), "odd pages fail"
+    QTest::addColumn<QString>("recogniser"); // "none", "blank" (nothing found), "odd pages fail"
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("expected");
 
@@ -506,7 +514,8 @@ void TestDocumentReader::recognitionFailures()
 void TestDocumentReader::progressSeesEveryPageInOrder()
 {
     using Call = std::tuple<int, int, QString>;
-    const QString text3 = textPdf(QStringLiteral("progress-text.pdf"), {{QStringLiteral("one")}, {QStringLiteral("two")}});
+    const QString text3 =
+        textPdf(QStringLiteral("progress-text.pdf"), {{QStringLiteral("one")}, {QStringLiteral("two")}});
     const QString scan = path(QStringLiteral("progress-scan.pdf"));
     QVERIFY(writeScannedPdf(scan, 3, QSizeF(72, 72)));
 
@@ -579,8 +588,8 @@ void TestDocumentReader::encryptedPdfAsksForPassword()
     const QString encrypted = path(QStringLiteral("secret.pdf"));
     bool ran = false;
     runTool(QStringLiteral("qpdf"),
-            {QStringLiteral("--encrypt"), QStringLiteral("user-pass"), QStringLiteral("owner-pass"), QStringLiteral("256"),
-             QStringLiteral("--"), plain, encrypted},
+            {QStringLiteral("--encrypt"), QStringLiteral("user-pass"), QStringLiteral("owner-pass"),
+             QStringLiteral("256"), QStringLiteral("--"), plain, encrypted},
             &ran);
     QVERIFY2(ran, "qpdf must be installed");
 
@@ -602,7 +611,8 @@ void TestDocumentReader::damagedPdfFails_data()
     const QStringList unreadable{QStringLiteral("Not a valid PDF"), QStringLiteral("Cannot open PDF")};
     QTest::newRow("empty file") << "bytes" << QByteArray() << unreadable;
     QTest::newRow("not a pdf at all") << "bytes" << QByteArray("GIF89a this is not a PDF\n") << unreadable;
-    QTest::newRow("header then garbage") << "bytes" << QByteArray("%PDF-1.7\n\x01\x02\x03 garbage obj << >>\n") << unreadable;
+    QTest::newRow("header then garbage") << "bytes" << QByteArray("%PDF-1.7\n\x01\x02\x03 garbage obj << >>\n")
+                                         << unreadable;
     QTest::newRow("first half of a pdf") << "truncated" << QByteArray() << unreadable;
     QTest::newRow("no pages") << "no pages" << QByteArray() << QStringList{QStringLiteral("PDF has no pages")};
     QTest::newRow("missing file") << "missing" << QByteArray() << QStringList{kFileMissing};
@@ -618,7 +628,8 @@ void TestDocumentReader::damagedPdfFails()
     if (kind == QLatin1String("bytes")) {
         QVERIFY(writeBytes(file, content));
     } else if (kind == QLatin1String("truncated")) {
-        const QString whole = textPdf(QStringLiteral("whole.pdf"), {{QStringLiteral("Some words")}, {QStringLiteral("More")}});
+        const QString whole =
+            textPdf(QStringLiteral("whole.pdf"), {{QStringLiteral("Some words")}, {QStringLiteral("More")}});
         const QByteArray bytes = readBytes(whole);
         QVERIFY(!bytes.isEmpty());
         QVERIFY(writeBytes(file, bytes.left(bytes.size() / 2)));

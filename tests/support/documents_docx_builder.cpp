@@ -66,7 +66,11 @@ bool finish(ZipArchive archive, QString *error)
 
 // A libzip source that yields `size` zero bytes on demand.
 struct ZeroSource {
-    explicit ZeroSource(zip_uint64_t total) : size(total) { zip_error_init(&error); }
+    explicit ZeroSource(zip_uint64_t total)
+        : size(total)
+    {
+        zip_error_init(&error);
+    }
     ~ZeroSource() { zip_error_fini(&error); }
     zip_uint64_t size = 0;
     zip_uint64_t offset = 0;
@@ -102,13 +106,13 @@ zip_int64_t zeroSourceCallback(void *userdata, void *data, zip_uint64_t length, 
         return 0;
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
         return -1;
     }
 }
 
-}  // namespace
+} // namespace
 
 bool writeZip(const QString &path, const QList<ZipEntry> &entries, QString *error)
 {
@@ -117,7 +121,8 @@ bool writeZip(const QString &path, const QList<ZipEntry> &entries, QString *erro
         return false;
     for (const ZipEntry &entry : entries) {
         // The source copies nothing: `entries` outlives zip_close below.
-        zip_source_t *source = zip_source_buffer(archive.get(), entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
+        zip_source_t *source =
+            zip_source_buffer(archive.get(), entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
         if (!addSource(archive.get(), entry.name, source, error))
             return false;
     }
@@ -142,8 +147,8 @@ QByteArray wordDocumentXml(const QByteArray &bodyXml)
 {
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                              "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">\n"
-                             "<w:body>\n")
-           + bodyXml + QByteArrayLiteral("\n</w:body>\n</w:document>\n");
+                             "<w:body>\n") +
+           bodyXml + QByteArrayLiteral("\n</w:body>\n</w:document>\n");
 }
 
 bool writeDocx(const QString &path, const QByteArray &documentXml, QString *error)
@@ -156,13 +161,13 @@ bool writeDocx(const QString &path, const QByteArray &documentXml, QString *erro
         "<Override PartName=\"/word/document.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
         "</Types>");
-    const QByteArray relationships = QByteArrayLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" "
-        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-        "Target=\"word/document.xml\"/>"
-        "</Relationships>");
+    const QByteArray relationships =
+        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                          "<Relationship Id=\"rId1\" "
+                          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                          "Target=\"word/document.xml\"/>"
+                          "</Relationships>");
     return writeZip(path,
                     {{QStringLiteral("[Content_Types].xml"), contentTypes},
                      {QStringLiteral("_rels/.rels"), relationships},
@@ -170,4 +175,4 @@ bool writeDocx(const QString &path, const QByteArray &documentXml, QString *erro
                     error);
 }
 
-}  // namespace tessaro::test
+} // namespace tessaro::test

@@ -25,4 +25,4 @@ QByteArray wordDocumentXml(const QByteArray &bodyXml);
 // word/document.xml, the parts any Word reader looks at.
 bool writeDocx(const QString &path, const QByteArray &documentXml, QString *error = nullptr);
 
-}  // namespace tessaro::test
+} // namespace tessaro::test

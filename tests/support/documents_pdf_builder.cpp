@@ -41,7 +41,7 @@ void paintPage(QPainter &painter, const PdfTestPage &page)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool writePdf(const QString &path, const QList<PdfTestPage> &pages, QString *error)
 {
@@ -105,4 +105,4 @@ bool writeScannedPdf(const QString &path, int pageCount, const QSizeF &pointSize
     return writePdf(path, pages, error);
 }
 
-}  // namespace tessaro::test
+} // namespace tessaro::test

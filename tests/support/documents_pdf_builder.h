@@ -13,7 +13,7 @@ namespace tessaro::test {
 // to bottom); a valid `scanFill` covers the page with a raster image of that colour and no text,
 // which is what a scanner produces.
 struct PdfTestPage {
-    QSizeF pointSize = QSizeF(595, 842);  // A4 in points
+    QSizeF pointSize = QSizeF(595, 842); // A4 in points
     QStringList lines;
     QColor scanFill;
     QString fontFamily = QStringLiteral("DejaVu Sans");
@@ -29,4 +29,4 @@ QColor scanPageColour(int pageNumber);
 // The page number whose colour the image shows at its centre, or 0 when none does.
 int scanPageNumber(const QImage &image);
 
-}  // namespace tessaro::test
+} // namespace tessaro::test
