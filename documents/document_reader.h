@@ -48,6 +48,7 @@ public:
     static bool readPdf(const QString &path, QString *text, QString *error = nullptr,
                         const PdfReadOptions &options = {});
 
+private:
     // Reads a text file as UTF-8, with line endings turned into line feeds, untrimmed.
     static bool readPlainText(const QString &path, QString *text);
 };

@@ -356,6 +356,7 @@ void TestDocumentReader::textLayerMatchesPdftotext_data()
         {QStringLiteral("Third page closes it.")}};
     QTest::newRow("accented latin") << QList<QStringList>{
         {QString::fromUtf8("Grüße aus Köln, façade, naïve, Øresund")}};
+    QTest::newRow("chinese") << QList<QStringList>{{QString::fromUtf8("离线 翻译 文档"), QString::fromUtf8("你好 世界")}};
 }
 
 void TestDocumentReader::textLayerMatchesPdftotext()
@@ -374,10 +375,12 @@ void TestDocumentReader::textLayerMatchesPdftotext()
     QVERIFY2(ran, "pdftotext (poppler-utils) must be installed");
     QCOMPARE(words(text), words(QString::fromUtf8(oracle)));
 
+    // Qt's PDF writer maps some CJK glyphs back to their compatibility twins (文 to the Kangxi
+    // radical ⽂), so the comparison with what was written is made in NFKC form.
     QStringList written;
     for (const QStringList &lines : pages)
         written += words(lines.join(QLatin1Char(' ')));
-    QCOMPARE(words(text), written);
+    QCOMPARE(words(text.normalized(QString::NormalizationForm_KC)), written);
 }
 
 void TestDocumentReader::textOnSecondPageOnly()
