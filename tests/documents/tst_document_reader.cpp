@@ -356,7 +356,8 @@ void TestDocumentReader::textLayerMatchesPdftotext_data()
         {QStringLiteral("Third page closes it.")}};
     QTest::newRow("accented latin") << QList<QStringList>{
         {QString::fromUtf8("Grüße aus Köln, façade, naïve, Øresund")}};
-    QTest::newRow("chinese") << QList<QStringList>{{QString::fromUtf8("离线 翻译 文档"), QString::fromUtf8("你好 世界")}};
+    QTest::newRow("chinese") << QList<QStringList>{
+        {QString::fromUtf8("离线 翻译 文档"), QString::fromUtf8("你好 世界")}};
 }
 
 void TestDocumentReader::textLayerMatchesPdftotext()
@@ -438,6 +439,7 @@ void TestDocumentReader::renderSizeForRecognition_data()
 
     QTest::newRow("20 pt at 144 dpi") << QSizeF(20, 20) << 144 << QSize(40, 40);
     QTest::newRow("20 pt at 50 dpi counts as 72, raised to 32") << QSizeF(20, 20) << 50 << QSize(32, 32);
+    QTest::newRow("40 pt at 50 dpi renders as at 72") << QSizeF(40, 40) << 50 << QSize(40, 40);
     QTest::newRow("2000x1000 pt at 144 dpi capped at 2200") << QSizeF(2000, 1000) << 144 << QSize(2200, 1100);
     QTest::newRow("A4 at 144 dpi") << QSizeF(595, 842) << 144 << QSize(1190, 1684);
     QTest::newRow("half a pixel rounds away from zero") << QSizeF(35, 37) << 108 << QSize(53, 56);
