@@ -25,9 +25,12 @@ void setError(QString *error, const QString &message)
 
 // Paragraph ends become line feeds and run texts are kept as written; everything else (including
 // the XML's own line breaks) is dropped. One alternation keeps both in document order in one pass.
+// A paragraph end is exactly </w:p>: a looser "</w:p..." would also take the </w:pPr> that closes
+// the paragraph properties Word and LibreOffice write into almost every paragraph, and give each
+// real paragraph an empty line of its own.
 QString paragraphsAndRuns(const QString &xml)
 {
-    static const QRegularExpression pattern(QStringLiteral("(</w:p[^>]*>)|<w:t[^>]*>([^<]*)</w:t>"));
+    static const QRegularExpression pattern(QStringLiteral("(</w:p\\s*>)|<w:t[^>]*>([^<]*)</w:t>"));
     QString out;
     out.reserve(xml.size() / 4);
     QRegularExpressionMatchIterator it = pattern.globalMatch(xml);

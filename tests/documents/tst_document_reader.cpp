@@ -168,6 +168,12 @@ void TestDocumentReader::readDocx_data()
         << "docx" << hello + emptyParagraph + world << true << "Hello\n\nWorld";
     QTest::newRow("five empty paragraphs still one empty line")
         << "docx" << hello + emptyParagraph.repeated(5) + world << true << "Hello\n\nWorld";
+    QTest::newRow("paragraph properties are not a paragraph end")
+        << "docx"
+        << QByteArray("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>"
+                      "<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t>Body</w:t></w:r></w:p>"
+                      "<w:p><w:pPr/></w:p><w:p ><w:r><w:t>End</w:t></w:r></w:p >")
+        << true << "Title\nBody\n\nEnd";
     QTest::newRow("self-closing paragraph adds nothing")
         << "docx" << hello + "<w:p/>" + world << true << "Hello\nWorld";
     QTest::newRow("entity left as its five characters")
@@ -255,8 +261,8 @@ void TestDocumentReader::readDocx()
 
 void TestDocumentReader::readsDocxWrittenByLibreOffice()
 {
-    // LibreOffice 7.4 saved libreoffice_letter.fodt as this package; its paragraphs carry properties,
-    // whose </w:pPr> the paragraph-end pattern also meets, so paragraphs come out one empty line apart.
+    // LibreOffice 7.4 saved libreoffice_letter.fodt as this package; its paragraphs carry properties
+    // (<w:pPr>), which must not count as paragraph ends.
     const QString dir = testDataDirectory() + QStringLiteral("/documents/");
     QFile expectedFile(dir + QStringLiteral("libreoffice_letter.expected.txt"));
     QVERIFY(expectedFile.open(QIODevice::ReadOnly));
