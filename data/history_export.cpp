@@ -132,9 +132,10 @@ bool LocalHistory::exportTo(const QString &path, const QString &password, QStrin
         }
     }
     // Written beside the target and renamed over it only when complete, so a failed write never
-    // leaves a truncated export in place of the previous file.
+    // leaves a truncated export in place of the previous file. Unbuffered, because a short write
+    // in the final flush of a buffered file is not reported by commit().
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         setError(error, QStringLiteral("Cannot write: %1").arg(path));
         return false;
     }

@@ -216,21 +216,21 @@ bool TermBase::exportCsv(const QString &path, QString *error) const
         setError(error, QCoreApplication::translate("TermBase", "Glossary not open"));
         return false;
     }
+    QString text = QStringLiteral("source,target,note\n");
+    for (const GlossaryTerm &term : terms())
+        text += term.source + QLatin1Char(',') + term.target + QLatin1Char(',') + term.note + QLatin1Char('\n');
+    const QByteArray bytes = text.toUtf8();
+
     // Written beside the target and renamed over it once complete: a failed write is reported and
-    // leaves the previous file in place instead of a truncated one.
+    // leaves the previous file in place instead of a truncated one. Unbuffered, so that a short
+    // write shows in the count that write() returns.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
         setError(error, QCoreApplication::translate("TermBase", "Cannot write CSV"));
         return false;
     }
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out.setGenerateByteOrderMark(false);
-    out << "source,target,note\n";
-    for (const GlossaryTerm &term : terms())
-        out << term.source << ',' << term.target << ',' << term.note << '\n';
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
         setError(error, QCoreApplication::translate("TermBase", "Cannot write CSV"));
         return false;
     }
