@@ -44,7 +44,7 @@ QByteArray withExportedAt(QByteArray json, const QString &exportedAt)
     return json.replace("\"exported_at\": \"" + old.toUtf8() + '"', "\"exported_at\": \"" + exportedAt.toUtf8() + '"');
 }
 
-}  // namespace
+} // namespace
 
 class TestHistoryExport : public QObject {
     Q_OBJECT
@@ -81,7 +81,8 @@ void TestHistoryExport::init()
 void TestHistoryExport::plainExportIsIndentedJson()
 {
     QVERIFY(m_history->add(HistoryEntry::Translation, QStringLiteral("Hello \"world\""), QStringLiteral("Hallo Welt")));
-    QVERIFY(m_history->add(HistoryEntry::Lookup, QStringLiteral("机器学习"), QStringLiteral("Übersetzung\nzweite Zeile")));
+    QVERIFY(
+        m_history->add(HistoryEntry::Lookup, QStringLiteral("机器学习"), QStringLiteral("Übersetzung\nzweite Zeile")));
     const QList<HistoryEntry> rows = m_history->recent(10);
     QCOMPARE(rows.size(), 2);
 
@@ -93,8 +94,9 @@ void TestHistoryExport::plainExportIsIndentedJson()
     const QByteArray written = readAll(path);
 
     const QString exportedAt = exportedAtOf(written);
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")).match(exportedAt).hasMatch(),
-             qPrintable(exportedAt));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")).match(exportedAt).hasMatch(),
+        qPrintable(exportedAt));
     const QDateTime stamp = QDateTime::fromString(exportedAt, Qt::ISODate);
     QVERIFY(stamp >= before && stamp <= after);
 
@@ -268,12 +270,12 @@ void TestHistoryExport::cipherMatchesAesCbcVector()
     // NIST SP 800-38A, F.2.5 CBC-AES256.Encrypt; PKCS#7 then appends one whole block.
     const QByteArray key = QByteArray::fromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
     const QByteArray iv = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
-    const QByteArray plaintext = QByteArray::fromHex(
-        "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-        "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
-    const QByteArray nistCiphertext = QByteArray::fromHex(
-        "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-        "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+    const QByteArray plaintext =
+        QByteArray::fromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                            "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+    const QByteArray nistCiphertext =
+        QByteArray::fromHex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+                            "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
     QByteArray output;
     QString error;
     QVERIFY2(aesCbcTransform(key, iv, plaintext, output, &error), qPrintable(error));
@@ -289,7 +291,8 @@ void TestHistoryExport::cipherRefusesWrongSizes_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("iv");
     QTest::addColumn<QString>("expectedError");
-    QTest::newRow("16-byte key") << QByteArray(16, 'k') << QByteArray(16, 'i') << QStringLiteral("Failed to generate key");
+    QTest::newRow("16-byte key") << QByteArray(16, 'k') << QByteArray(16, 'i')
+                                 << QStringLiteral("Failed to generate key");
     QTest::newRow("empty key") << QByteArray() << QByteArray(16, 'i') << QStringLiteral("Failed to generate key");
     QTest::newRow("8-byte IV") << QByteArray(32, 'k') << QByteArray(8, 'i')
                                << QStringLiteral("Failed to query encryption size");
