@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -26,8 +27,10 @@ struct GlossaryTerm {
 // rather than as a whole word.
 bool glossaryUsesSubstringTest(const QString &source);
 
-// The glossary's terms prepared once for matching: each whole-word pattern is compiled when the
-// matcher is built, so a hint costs only the searches. Immutable after construction.
+// The glossary's terms prepared once for matching, so that a hint costs little more than one pass
+// over the text. Terms made only of ASCII letters, digits and underscores (most of a glossary) are
+// looked up by the text's words instead of searched for one by one; other whole-word terms keep a
+// compiled pattern. Immutable after construction.
 class GlossaryMatcher {
 public:
     GlossaryMatcher() = default;
@@ -38,17 +41,20 @@ public:
     // One line "source => target" (both as stored) per term found in `text`, in glossary order,
     // joined by line feeds without a trailing one; empty when no term is found. A term holding a
     // CJK ideograph or a space is found as a substring ignoring case; any other term as a whole
-    // word, ignoring case.
+    // word, ignoring case, where only ASCII letters, digits and underscore are word characters.
     QString hintFor(const QString &text) const;
 
 private:
+    enum class Test { Substring, AsciiWord, Pattern };
     struct Entry {
         QString line; // "source => target", filled in once
         QString source;
-        bool substringTest = false;
-        QRegularExpression wordTest; // compiled only for the whole-word test
+        Test test = Test::Pattern;
+        QRegularExpression pattern; // compiled for Test::Pattern only
     };
     std::vector<Entry> m_entries;
+    // Lower-cased source of each Test::AsciiWord entry -> its entry indices.
+    QHash<QString, std::vector<int>> m_asciiWords;
 };
 
 } // namespace tessaro

@@ -245,6 +245,16 @@ void TestTermBase::hintFor_data()
         << QStringLiteral("über alles => above all");
     QTest::newRow("whole word folds non-ASCII case")
         << Terms{{"naïve", "naiv", ""}} << QStringLiteral("a NAÏVE approach") << QStringLiteral("naïve => naiv");
+    QTest::newRow("word with digits and underscore")
+        << Terms{{"gpt_4", "GPT-4", ""}} << QStringLiteral("use GPT_4, not gpt_40") << QStringLiteral("gpt_4 => GPT-4");
+    // Only ASCII letters, digits and underscore are word characters, so 'Ü' bounds a word.
+    QTest::newRow("'ber' inside 'Über'") << Terms{{"ber", "b", ""}} << QStringLiteral("Über")
+                                         << QStringLiteral("ber => b");
+    // The long s matches 's' ignoring case, yet is no word character itself.
+    QTest::newRow("long s read as 's'") << Terms{{"star", "Stern", ""}, {"tar", "Teer", ""}}
+                                        << QStringLiteral("a\u017Ftar") << QStringLiteral("star => Stern\ntar => Teer");
+    QTest::newRow("Kelvin sign read as 'k'")
+        << Terms{{"kilo", "Kilo", ""}} << QStringLiteral("x\u212Ailo") << QStringLiteral("kilo => Kilo");
     QTest::newRow("'.NET' after a word character")
         << Terms{{".NET", "Dotnet", ""}} << QStringLiteral("ASP.NET Core") << QStringLiteral(".NET => Dotnet");
     QTest::newRow("'.NET' after a space")
