@@ -9,6 +9,7 @@
 
 #include <openssl/evp.h>
 
+#include <limits>
 #include <memory>
 
 namespace tessaro {
@@ -70,6 +71,11 @@ bool aesCbcTransform(const QByteArray &key, const QByteArray &iv, const QByteArr
     }
     if (iv.size() != kAesBlockSize) {
         setError(error, QStringLiteral("Failed to query encryption size"));
+        return false;
+    }
+    // The cipher counts in int; an input it cannot count is refused rather than cut short.
+    if (input.size() > std::numeric_limits<int>::max() - kAesBlockSize) {
+        setError(error, QStringLiteral("Encryption failed"));
         return false;
     }
     const CipherContext context(EVP_CIPHER_CTX_new());

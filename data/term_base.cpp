@@ -131,15 +131,22 @@ bool TermBase::remove(const QString &source)
 QList<GlossaryTerm> TermBase::terms() const
 {
     QList<GlossaryTerm> result;
+    readTerms(&result);
+    return result;
+}
+
+bool TermBase::readTerms(QList<GlossaryTerm> *result) const
+{
+    result->clear();
     if (!m_ready)
-        return result;
+        return false;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
     if (!query.exec(kSelectAll))
-        return result;
+        return false;
     while (query.next())
-        result.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
-    return result;
+        result->append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+    return true;
 }
 
 qint64 TermBase::dataVersion() const
@@ -156,8 +163,12 @@ const GlossaryMatcher *TermBase::matcher() const
     // another program) commits; this store's own changes drop the matcher where they are made.
     const qint64 version = dataVersion();
     if (!m_matcher || version < 0 || version != m_matcherDataVersion) {
-        m_matcher = std::make_unique<GlossaryMatcher>(terms());
-        m_matcherDataVersion = version;
+        QList<GlossaryTerm> current;
+        const bool read = readTerms(&current);
+        m_matcher = std::make_unique<GlossaryMatcher>(current);
+        // A failed read (the file busy, say) gives this one hint without terms and is retried on
+        // the next call instead of being kept.
+        m_matcherDataVersion = read ? version : -1;
     }
     return m_matcher.get();
 }

@@ -52,6 +52,7 @@ signals:
 
 private:
     void refreshStatus();
+    bool readTerms(QList<GlossaryTerm> *result) const;
     const GlossaryMatcher *matcher() const;
     qint64 dataVersion() const;
 
