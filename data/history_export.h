@@ -14,7 +14,6 @@ namespace tessaro {
 inline constexpr char kHistoryContainerMagic[] = "TSH1";
 inline constexpr int kHistorySaltSize = 16;
 inline constexpr int kHistoryIvSize = 16;
-inline constexpr int kHistoryCipherOffset = 4 + kHistorySaltSize + kHistoryIvSize;
 inline constexpr int kExportKeyRounds = 10000;
 
 // The export document in Qt's indented JSON form (UTF-8, keys sorted, final line feed): "app",
@@ -27,8 +26,10 @@ QByteArray historyJsonDocument(const QList<HistoryEntry> &entries, const QDateTi
 // format fixes it, not a standard key-derivation function.
 QByteArray deriveExportKey(const QString &password, const QByteArray &salt);
 
-// AES-256-CBC encryption with PKCS#7 padding of `input` under a 32-byte `key` and 16-byte `iv`.
-// On failure returns false, leaves `output` empty and puts the reason into `error`.
+// AES-256-CBC encryption with PKCS#7 padding of `input` under a 32-byte `key` and 16-byte `iv`
+// (OpenSSL's EVP cipher). On failure returns false, leaves `output` empty and puts the reason into
+// `error`: "Failed to generate key" for a key of another size, "Failed to query encryption size"
+// for an IV of another size, "Encryption failed" when the cipher itself fails.
 bool aesCbcTransform(const QByteArray &key, const QByteArray &iv, const QByteArray &input, QByteArray &output,
                      QString *error = nullptr);
 
