@@ -114,8 +114,11 @@ QString GlossaryMatcher::hintFor(const QString &text) const
             matches = text.contains(entry.source, Qt::CaseInsensitive);
             break;
         case Test::AsciiWord:
-            if (!lookupByWords)
-                matches = wholeWordPattern(entry.source).match(text).hasMatch();
+            if (!lookupByWords) {
+                if (entry.pattern.pattern().isEmpty())
+                    entry.pattern = wholeWordPattern(entry.source);
+                matches = entry.pattern.match(text).hasMatch();
+            }
             break;
         case Test::Pattern:
             matches = entry.pattern.match(text).hasMatch();

@@ -30,7 +30,7 @@ bool glossaryUsesSubstringTest(const QString &source);
 // The glossary's terms prepared once for matching, so that a hint costs little more than one pass
 // over the text. Terms made only of ASCII letters, digits and underscores (most of a glossary) are
 // looked up by the text's words instead of searched for one by one; other whole-word terms keep a
-// compiled pattern. Immutable after construction.
+// compiled pattern. Main thread only: a hint may compile and keep a pattern.
 class GlossaryMatcher {
 public:
     GlossaryMatcher() = default;
@@ -50,7 +50,8 @@ private:
         QString line; // "source => target", filled in once
         QString source;
         Test test = Test::Pattern;
-        QRegularExpression pattern; // compiled for Test::Pattern only
+        // Compiled up front for Test::Pattern; for Test::AsciiWord only once a text needs it.
+        mutable QRegularExpression pattern;
     };
     std::vector<Entry> m_entries;
     // Lower-cased source of each Test::AsciiWord entry -> its entry indices.

@@ -143,7 +143,7 @@ int main(int argc, char *argv[])
                      qPrintable(hint));
         return 1;
     }
-    // One long s anywhere sends the ASCII-word terms through their patterns (compiled afresh).
+    // One long s anywhere sends the ASCII-word terms through their patterns (compiled on first need).
     const QString lookalikeText = text.left(kTextLength - 1) + QChar(char16_t(0x017F));
     if (store.hintFor(lookalikeText) != referenceHint(store.terms(), lookalikeText)) {
         std::fprintf(stderr, "hints differ for the text with a long s\n");
