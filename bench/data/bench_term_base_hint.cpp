@@ -149,18 +149,27 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "hints differ for the text with a long s\n");
         return 1;
     }
+    const int termCount = store.count();
     QString sink;
     const double reference = medianMicroseconds(7, [&] { sink = referenceHint(store.terms(), text); });
     const double ours = medianMicroseconds(51, [&] { sink = store.hintFor(text); });
 
     const double lookalike = medianMicroseconds(7, [&] { sink = store.hintFor(lookalikeText); });
+    // The first hint after a change reads the glossary again and prepares it.
+    int edits = 0;
+    const double afterChange = medianMicroseconds(7, [&] {
+        store.upsert({QStringLiteral("edited"), QStringLiteral("edit %1").arg(++edits), QString()});
+        sink = store.hintFor(text);
+    });
 
-    std::printf("hintFor: %d terms, %d-character text, %lld hint lines (identical)\n", int(store.count()),
-                int(text.size()), qlonglong(hint.isEmpty() ? 0 : hint.count(QLatin1Char('\n')) + 1));
+    std::printf("hintFor: %d terms, %d-character text, %lld hint lines (identical)\n", termCount, int(text.size()),
+                qlonglong(hint.isEmpty() ? 0 : hint.count(QLatin1Char('\n')) + 1));
     std::printf("%-44s %12s\n", "form", "median us");
     std::printf("%-44s %12.0f\n", "reference: read terms, compile every pattern", reference);
     std::printf("%-44s %12.0f\n", "TermBase::hintFor", ours);
     std::printf("%-44s %11.1fx\n", "speed-up", reference / ours);
     std::printf("%-44s %12.0f (%.1fx)\n", "TermBase::hintFor, text with a long s", lookalike, reference / lookalike);
+    std::printf("%-44s %12.0f (%.1fx)\n", "upsert, then the first TermBase::hintFor", afterChange,
+                reference / afterChange);
     return 0;
 }
