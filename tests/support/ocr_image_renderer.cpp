@@ -123,7 +123,7 @@ RenderedText renderOcrScreen(const QStringList &lines, const OcrRenderStyle &sty
     return rendered;
 }
 
-QString normaliseOcrText(const QString &text)
+QString normaliseOcrText(const QString &text, bool ignoreSpaces)
 {
     const QString simplified = text.simplified();
     QString out;
@@ -133,7 +133,7 @@ QString normaliseOcrText(const QString &text)
         if (c == QLatin1Char(' ')) {
             const bool cjkBefore = i > 0 && isCjk(simplified[i - 1]);
             const bool cjkAfter = i + 1 < simplified.size() && isCjk(simplified[i + 1]);
-            if (cjkBefore || cjkAfter)
+            if (ignoreSpaces || cjkBefore || cjkAfter)
                 continue;
         }
         out.append(c);
@@ -141,10 +141,10 @@ QString normaliseOcrText(const QString &text)
     return out;
 }
 
-double characterErrorRate(const QString &truth, const QString &hypothesis)
+double characterErrorRate(const QString &truth, const QString &hypothesis, bool ignoreSpaces)
 {
-    const QString a = normaliseOcrText(truth);
-    const QString b = normaliseOcrText(hypothesis);
+    const QString a = normaliseOcrText(truth, ignoreSpaces);
+    const QString b = normaliseOcrText(hypothesis, ignoreSpaces);
     if (a.isEmpty())
         return b.isEmpty() ? 0.0 : 1.0;
     // Levenshtein distance over UTF-16 units; every test character lies in the basic plane.

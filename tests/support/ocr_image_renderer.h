@@ -46,8 +46,10 @@ RenderedText renderOcrScreen(const QStringList &lines, const OcrRenderStyle &sty
 
 // Character error rate: edit distance between the normalised texts divided by the length of the
 // normalised truth. Normalising collapses every run of white space to one space and drops white
-// space next to a CJK character (Chinese writes no spaces between words).
-double characterErrorRate(const QString &truth, const QString &hypothesis);
-QString normaliseOcrText(const QString &text);
+// space next to a CJK character (Chinese writes no spaces between words). With `ignoreSpaces` every
+// space goes, which separates misread characters from lost word gaps (the PP-OCRv4 recogniser is
+// trained on Chinese and often drops the spaces between English words).
+double characterErrorRate(const QString &truth, const QString &hypothesis, bool ignoreSpaces = false);
+QString normaliseOcrText(const QString &text, bool ignoreSpaces = false);
 
 }  // namespace tessaro::test
