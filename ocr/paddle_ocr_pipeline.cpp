@@ -120,7 +120,13 @@ QString PaddleOcrPipeline::recognizeLine(const QImage &image) const
 {
     if (!m_recogniser || image.isNull())
         return QString();
-    const QImage line = classify(image);
+    return decodeLine(classify(image));
+}
+
+QString PaddleOcrPipeline::decodeLine(const QImage &line) const
+{
+    if (!m_recogniser || line.isNull())
+        return QString();
     const int width = recognitionInputWidth(line.size());
     std::vector<float> tensor = preprocessImage(line, width, kLineHeight, kLineMean, kLineScale);
     const std::vector<OnnxValue> outputs = m_recogniser->run(tensor.data(), kLineHeight, width);

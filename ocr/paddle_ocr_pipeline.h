@@ -43,9 +43,11 @@ public:
     // The line turned right side up: rotated by 180 degrees when the classifier calls it upside
     // down; unchanged without a classifier or for a null image. Throws OnnxError.
     QImage classify(const QImage &line) const;
-    // The characters of one line; empty without a recogniser, for a null image or an output of an
-    // unexpected shape. Throws OnnxError.
+    // The characters of one line, turned right side up first; empty without a recogniser, for a null
+    // image or an output of an unexpected shape. Throws OnnxError.
     QString recognizeLine(const QImage &line) const;
+    // recognizeLine without the angle classification: the line is read as it is. Throws OnnxError.
+    QString decodeLine(const QImage &line) const;
     // Whole-image OCR: the recognised lines in reading order joined by line feeds. On failure returns
     // an empty string and, when `error` is given, the reason. Never throws.
     QString run(const QImage &image, QString *error = nullptr) const;
