@@ -71,7 +71,8 @@ void CompositeOcrEngine::startLoading()
         } catch (...) {
             loaded = false;
         }
-        QMetaObject::invokeMethod(this, [this, loaded]() { finishLoading(loaded); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, loaded]() { finishLoading(loaded); }, Qt::QueuedConnection);
     });
 }
 

@@ -57,7 +57,8 @@ TesseractOcrEngine::~TesseractOcrEngine()
 
 QString TesseractOcrEngine::name() const
 {
-    return m_available ? QStringLiteral("Tesseract (%1)").arg(m_languageTag) : QStringLiteral("Tesseract (unavailable)");
+    return m_available ? QStringLiteral("Tesseract (%1)").arg(m_languageTag)
+                       : QStringLiteral("Tesseract (unavailable)");
 }
 
 bool TesseractOcrEngine::isReady() const
@@ -91,9 +92,9 @@ QStringList TesseractOcrEngine::installedLanguages(const QString &tessdataDirect
     QStringList languages;
     if (tessdataDirectory.isEmpty())
         return languages;
-    const QFileInfoList files = QDir(tessdataDirectory)
-                                    .entryInfoList({QStringLiteral("*.traineddata")}, QDir::Files | QDir::Readable,
-                                                   QDir::Name);
+    const QFileInfoList files =
+        QDir(tessdataDirectory)
+            .entryInfoList({QStringLiteral("*.traineddata")}, QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo &file : files) {
         const QString code = file.completeBaseName();
         // Orientation and script data cannot read text.
@@ -111,7 +112,8 @@ QString TesseractOcrEngine::languageTag(const QString &tesseractLanguage)
         return QStringLiteral("zh-Hant");
     if (tesseractLanguage == QLatin1String("eng"))
         return QStringLiteral("en");
-    const QLocale::Language language = QLocale::codeToLanguage(tesseractLanguage, QLocale::ISO639Part2 | QLocale::ISO639Part3);
+    const QLocale::Language language =
+        QLocale::codeToLanguage(tesseractLanguage, QLocale::ISO639Part2 | QLocale::ISO639Part3);
     if (language != QLocale::AnyLanguage) {
         const QString shortCode = QLocale::languageToCode(language, QLocale::ISO639Part1);
         if (!shortCode.isEmpty())
@@ -160,7 +162,8 @@ OcrResult TesseractOcrEngine::recognizeSync(const QImage &image) const
         api.SetImage(rgba.constBits(), rgba.width(), rgba.height(), 4, int(rgba.bytesPerLine()));
         api.SetSourceResolution(kScreenDpi);
         if (api.Recognize(nullptr) != 0) {
-            result.error = QStringLiteral("OCR failed: %1").arg(QStringLiteral("Tesseract could not analyse the image"));
+            result.error =
+                QStringLiteral("OCR failed: %1").arg(QStringLiteral("Tesseract could not analyse the image"));
             return result;
         }
         const std::unique_ptr<char, TesseractTextDeleter> text(api.GetUTF8Text());

@@ -157,17 +157,18 @@ int main(int argc, char *argv[])
     }
     const OcrTessdataFolder english({{QStringLiteral("eng"), QStringLiteral("eng")}});
     const OcrTessdataFolder chinese({{QStringLiteral("chi_sim"), QStringLiteral("chi_sim")}});
-    const OcrTessdataFolder both({{QStringLiteral("eng"), QStringLiteral("eng")},
-                                  {QStringLiteral("chi_sim"), QStringLiteral("chi_sim")}});
+    const OcrTessdataFolder both(
+        {{QStringLiteral("eng"), QStringLiteral("eng")}, {QStringLiteral("chi_sim"), QStringLiteral("chi_sim")}});
     const TesseractOcrEngine tesseractEnglish(english.path());
     const TesseractOcrEngine tesseractChinese(chinese.path());
     const TesseractOcrEngine tesseractDefault(both.path());  // what the program picks with both installed
 
     std::printf("PaddleOCR PP-OCRv4 (det+cls+rec, 4 threads) vs Tesseract 5 (1 thread, language of the set); "
-                "median of %d runs after a warm-up, times in ms\n", repeat);
+                "median of %d runs after a warm-up, times in ms\n",
+                repeat);
     std::printf("CER: character error rate against the rendered text; 'nsp' = spaces ignored\n\n");
-    std::printf("%-26s %5s %5s | %8s %6s %6s %6s %7s %7s | %8s %7s %7s | %6s\n", "image", "lines", "px",
-                "paddle", "det", "cls", "rec", "CER", "CERnsp", "tess", "CER", "CERnsp", "time x");
+    std::printf("%-26s %5s %5s | %8s %6s %6s %6s %7s %7s | %8s %7s %7s | %6s\n", "image", "lines", "px", "paddle",
+                "det", "cls", "rec", "CER", "CERnsp", "tess", "CER", "CERnsp", "time x");
 
     struct Totals {
         double paddle = 0, tess = 0, paddleErrors = 0, tessErrors = 0, paddleErrorsNsp = 0, tessErrorsNsp = 0;
@@ -193,8 +194,8 @@ int main(int argc, char *argv[])
         const double tessCerNsp = characterErrorRate(truth, tessText, true);
         std::printf("%-26s %5lld %5d | %8.1f %6.1f %6.1f %6.1f %7.4f %7.4f | %8.1f %7.4f %7.4f | %6.2f\n",
                     qPrintable(scene.label), static_cast<long long>(scene.rendered.lines.size()), split.widestLine,
-                    paddleMs, split.detection, split.classification, split.recognition, paddleCer, paddleCerNsp,
-                    tessMs, tessCer, tessCerNsp, paddleMs / tessMs);
+                    paddleMs, split.detection, split.classification, split.recognition, paddleCer, paddleCerNsp, tessMs,
+                    tessCer, tessCerNsp, paddleMs / tessMs);
         if (split.lines != scene.rendered.lines.size())
             std::printf("    (detector found %d lines)\n", split.lines);
 
@@ -221,8 +222,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::printf("\n%-8s | %10s %10s %7s | %9s %9s | %9s %9s | %9s | det/cls/rec share\n", "set", "paddle ms",
-                "tess ms", "time x", "CER pad", "CER tess", "nsp pad", "nsp tess", "pad -cls");
+    std::printf("\n%-8s | %10s %10s %7s | %9s %9s | %9s %9s | %9s | det/cls/rec share\n", "set", "paddle ms", "tess ms",
+                "time x", "CER pad", "CER tess", "nsp pad", "nsp tess", "pad -cls");
     const char *names[2] = {"English", "Chinese"};
     for (int i = 0; i < 2; ++i) {
         const Totals &t = totals[i];
@@ -230,10 +231,10 @@ int main(int argc, char *argv[])
         std::printf("%-8s | %10.1f %10.1f %7.2f | %9.4f %9.4f | %9.4f %9.4f | %9.4f | %.0f%% / %.0f%% / %.0f%%\n",
                     names[i], t.paddle, t.tess, t.paddle / t.tess, t.paddleErrors / t.chars, t.tessErrors / t.chars,
                     t.paddleErrorsNsp / t.charsNsp, t.tessErrorsNsp / t.charsNsp, t.noClassifierErrors / t.chars,
-                    100 * t.det / steps,
-                    100 * t.cls / steps, 100 * t.rec / steps);
+                    100 * t.det / steps, 100 * t.cls / steps, 100 * t.rec / steps);
     }
-    std::printf("(time x: PaddleOCR time / Tesseract time; pad -cls: the pipeline's CER without the angle classifier)\n");
+    std::printf(
+        "(time x: PaddleOCR time / Tesseract time; pad -cls: the pipeline's CER without the angle classifier)\n");
     std::printf("\nThe system engine's own choice with eng and chi_sim installed: %s\n", qPrintable(defaultOnEnglish));
     return 0;
 }

@@ -118,7 +118,8 @@ void TestCompositeOcrEngine::choosesPaddleOcrWhenItsFilesLoad()
 
 void TestCompositeOcrEngine::announcesAMissingClassifier()
 {
-    OcrModelFolder models({OcrModelFolder::detectorFile(), OcrModelFolder::recogniserFile(), OcrModelFolder::keysFile()});
+    OcrModelFolder models(
+        {OcrModelFolder::detectorFile(), OcrModelFolder::recogniserFile(), OcrModelFolder::keysFile()});
     QVERIFY(models.isValid());
     CompositeOcrEngine engine;
     engine.setModelsDirectory(models.path());

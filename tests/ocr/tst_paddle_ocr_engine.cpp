@@ -84,8 +84,8 @@ void TestPaddleOcrEngine::loadStatus_data()
     QTest::newRow("classifier missing") << QStringList{det, rec, keys} << QStringList{} << true << kNoClassifierStatus;
     QTest::newRow("classifier broken") << QStringList{det, rec, keys} << QStringList{cls} << true
                                        << kNoClassifierStatus;
-    QTest::newRow("keys missing, both models there") << QStringList{det, rec, cls} << QStringList{} << false
-                                                     << kMissingStatus;
+    QTest::newRow("keys missing, both models there")
+        << QStringList{det, rec, cls} << QStringList{} << false << kMissingStatus;
     QTest::newRow("detector missing") << QStringList{rec, cls, keys} << QStringList{} << false << kMissingStatus;
     QTest::newRow("recogniser missing") << QStringList{det, cls, keys} << QStringList{} << false << kMissingStatus;
     QTest::newRow("no folder content") << QStringList{} << QStringList{} << false << kMissingStatus;

@@ -22,10 +22,22 @@ QString modelFile(const QString &name)
 {
     return QDir(repositoryModelsDirectory()).filePath(QStringLiteral("ocr/") + name);
 }
-QString detectorPath() { return modelFile(QStringLiteral("ch_PP-OCRv4_det_infer.onnx")); }
-QString recogniserPath() { return modelFile(QStringLiteral("ch_PP-OCRv4_rec_infer.onnx")); }
-QString classifierPath() { return modelFile(QStringLiteral("ch_ppocr_mobile_v2.0_cls_infer.onnx")); }
-QString keysPath() { return modelFile(QStringLiteral("ppocr_keys_v1.txt")); }
+QString detectorPath()
+{
+    return modelFile(QStringLiteral("ch_PP-OCRv4_det_infer.onnx"));
+}
+QString recogniserPath()
+{
+    return modelFile(QStringLiteral("ch_PP-OCRv4_rec_infer.onnx"));
+}
+QString classifierPath()
+{
+    return modelFile(QStringLiteral("ch_ppocr_mobile_v2.0_cls_infer.onnx"));
+}
+QString keysPath()
+{
+    return modelFile(QStringLiteral("ppocr_keys_v1.txt"));
+}
 
 }  // namespace
 
@@ -141,14 +153,14 @@ void TestPaddleOcrPipeline::recognisesRenderedScreens_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<double>("maxErrorRate");
     // Bounds on the characters; lost word gaps are allowed for separately below.
-    QTest::newRow("English, light, 1280x720, 15 px") << int(OcrScript::English) << QSize(1280, 720) << 15 << false
-                                                     << 0.03;
-    QTest::newRow("English, dark, 1280x720, 13 px") << int(OcrScript::English) << QSize(1280, 720) << 13 << true
-                                                    << 0.03;
-    QTest::newRow("Chinese, light, 1280x720, 16 px") << int(OcrScript::Chinese) << QSize(1280, 720) << 16 << false
-                                                     << 0.02;
-    QTest::newRow("Chinese, dark, 1280x720, 14 px") << int(OcrScript::Chinese) << QSize(1280, 720) << 14 << true
-                                                    << 0.02;
+    QTest::newRow("English, light, 1280x720, 15 px")
+        << int(OcrScript::English) << QSize(1280, 720) << 15 << false << 0.03;
+    QTest::newRow("English, dark, 1280x720, 13 px")
+        << int(OcrScript::English) << QSize(1280, 720) << 13 << true << 0.03;
+    QTest::newRow("Chinese, light, 1280x720, 16 px")
+        << int(OcrScript::Chinese) << QSize(1280, 720) << 16 << false << 0.02;
+    QTest::newRow("Chinese, dark, 1280x720, 14 px")
+        << int(OcrScript::Chinese) << QSize(1280, 720) << 14 << true << 0.02;
 }
 
 void TestPaddleOcrPipeline::recognisesRenderedScreens()
@@ -165,8 +177,7 @@ void TestPaddleOcrPipeline::recognisesRenderedScreens()
         style.foreground = QColor(0xe0, 0xe0, 0xe0);
         style.background = QColor(0x1e, 0x1e, 0x24);
     }
-    const RenderedText screen =
-        renderOcrScreen(ocrLinesToWidth(style, 8, canvas.width() / 2), style, canvas);
+    const RenderedText screen = renderOcrScreen(ocrLinesToWidth(style, 8, canvas.width() / 2), style, canvas);
     QCOMPARE(screen.lines.size(), 8);
     QString error;
     const QString text = m_pipeline->run(screen.image, &error);

@@ -16,9 +16,9 @@ Q_DECLARE_METATYPE(Languages)
 
 namespace {
 
-const QString kUnavailable = QStringLiteral(
-    "System OCR is unavailable. Install the Chinese/English OCR language packs (tesseract-ocr-chi-sim, "
-    "tesseract-ocr-eng) with the system package manager.");
+const QString kUnavailable =
+    QStringLiteral("System OCR is unavailable. Install the Chinese/English OCR language packs (tesseract-ocr-chi-sim, "
+                   "tesseract-ocr-eng) with the system package manager.");
 const OcrTessdataFolder::Language kEnglish{QStringLiteral("eng"), QStringLiteral("eng")};
 const OcrTessdataFolder::Language kChinese{QStringLiteral("chi_sim"), QStringLiteral("chi_sim")};
 
@@ -76,13 +76,20 @@ void TestTesseractOcrEngine::languageTags_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("tag");
-    QTest::newRow("chi_sim") << "chi_sim" << "zh-Hans";
-    QTest::newRow("chi_tra") << "chi_tra" << "zh-Hant";
-    QTest::newRow("eng") << "eng" << "en";
-    QTest::newRow("fra") << "fra" << "fr";
-    QTest::newRow("deu") << "deu" << "de";
-    QTest::newRow("jpn") << "jpn" << "ja";
-    QTest::newRow("unknown code kept") << "chi_sim_vert" << "chi_sim_vert";
+    QTest::newRow("chi_sim") << "chi_sim"
+                             << "zh-Hans";
+    QTest::newRow("chi_tra") << "chi_tra"
+                             << "zh-Hant";
+    QTest::newRow("eng") << "eng"
+                         << "en";
+    QTest::newRow("fra") << "fra"
+                         << "fr";
+    QTest::newRow("deu") << "deu"
+                         << "de";
+    QTest::newRow("jpn") << "jpn"
+                         << "ja";
+    QTest::newRow("unknown code kept") << "chi_sim_vert"
+                                       << "chi_sim_vert";
 }
 
 void TestTesseractOcrEngine::languageTags()
@@ -138,8 +145,8 @@ void TestTesseractOcrEngine::recognisesRenderedScreens_data()
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<double>("maxErrorRate");
     QTest::newRow("English with eng, 16 px") << Languages{kEnglish} << int(OcrScript::English) << 16 << 0.02;
-    QTest::newRow("Chinese with chi_sim, 16 px") << Languages{kEnglish, kChinese} << int(OcrScript::Chinese) << 16
-                                                 << 0.05;
+    QTest::newRow("Chinese with chi_sim, 16 px")
+        << Languages{kEnglish, kChinese} << int(OcrScript::Chinese) << 16 << 0.05;
 }
 
 void TestTesseractOcrEngine::recognisesRenderedScreens()
@@ -169,15 +176,15 @@ void TestTesseractOcrEngine::failures_data()
     QImage blank(400, 120, QImage::Format_RGB32);
     blank.fill(Qt::white);
     const QImage text = screen(OcrScript::English, 16).image;
-    QTest::newRow("null image, available") << Languages{kEnglish} << QStringList{} << QImage()
-                                           << QStringLiteral("Empty screenshot");
-    QTest::newRow("null image, unavailable") << Languages{} << QStringList{} << QImage()
-                                             << QStringLiteral("Empty screenshot");
+    QTest::newRow("null image, available")
+        << Languages{kEnglish} << QStringList{} << QImage() << QStringLiteral("Empty screenshot");
+    QTest::newRow("null image, unavailable")
+        << Languages{} << QStringList{} << QImage() << QStringLiteral("Empty screenshot");
     QTest::newRow("no language installed") << Languages{} << QStringList{} << text << kUnavailable;
     QTest::newRow("blank image") << Languages{kEnglish} << QStringList{} << blank
                                  << QStringLiteral("No text recognized; please select a clearer text region");
-    QTest::newRow("broken language file") << Languages{} << QStringList{"eng"} << text
-                                          << QStringLiteral("Failed to create OCR engine");
+    QTest::newRow("broken language file")
+        << Languages{} << QStringList{"eng"} << text << QStringLiteral("Failed to create OCR engine");
 }
 
 void TestTesseractOcrEngine::failures()

@@ -138,10 +138,10 @@ void TestTextDetection::readingOrder_data()
     QTest::addColumn<QList<QRect>>("boxes");
     QTest::addColumn<QList<QRect>>("expected");
     const QRect right(200, 50, 40, 20);
-    QTest::newRow("tops 10 apart: left to right") << QList<QRect>{right, QRect(10, 60, 40, 20)}
-                                                  << QList<QRect>{QRect(10, 60, 40, 20), right};
-    QTest::newRow("tops 11 apart: top to bottom") << QList<QRect>{QRect(10, 61, 40, 20), right}
-                                                  << QList<QRect>{right, QRect(10, 61, 40, 20)};
+    QTest::newRow("tops 10 apart: left to right")
+        << QList<QRect>{right, QRect(10, 60, 40, 20)} << QList<QRect>{QRect(10, 60, 40, 20), right};
+    QTest::newRow("tops 11 apart: top to bottom")
+        << QList<QRect>{QRect(10, 61, 40, 20), right} << QList<QRect>{right, QRect(10, 61, 40, 20)};
     QTest::newRow("rows of two") << QList<QRect>{QRect(300, 100, 9, 9), QRect(10, 100, 9, 9), QRect(300, 5, 9, 9),
                                                  QRect(10, 5, 9, 9)}
                                  << QList<QRect>{QRect(10, 5, 9, 9), QRect(300, 5, 9, 9), QRect(10, 100, 9, 9),
