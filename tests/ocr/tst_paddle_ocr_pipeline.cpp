@@ -8,10 +8,9 @@
 
 #include <QtTest>
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <QFuture>
-
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace tessaro;
 using namespace tessaro::test;
@@ -308,14 +307,19 @@ void TestPaddleOcrPipeline::concurrentRunsShareTheSessions()
         expected.append(m_pipeline->run(image));
     QVERIFY(!expected.contains(QString()));
 
+    // Plain threads, joined before the results are read.
     const PaddleOcrPipeline *pipeline = m_pipeline.get();
-    QList<QFuture<QString>> runs;
+    QStringList texts(6);
+    std::vector<std::thread> runs;
     for (int i = 0; i < 6; ++i) {
         const QImage image = images[i % 2];
-        runs.append(QtConcurrent::run([pipeline, image]() { return pipeline->run(image); }));
+        QString *text = &texts[i];
+        runs.emplace_back([pipeline, image, text]() { *text = pipeline->run(image); });
     }
-    for (int i = 0; i < runs.size(); ++i)
-        QCOMPARE(runs[i].result(), expected[i % 2]);
+    for (std::thread &run : runs)
+        run.join();
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(texts[i], expected[i % 2]);
 }
 
 TESSARO_TEST_GUI_MAIN(TestPaddleOcrPipeline)
