@@ -71,7 +71,7 @@ bool PaddleOcrPipeline::load(const QString &detectorPath, const QString &recogni
     try {
         m_detector = openModel(detectorPath, kThreads);
         m_recogniser = openModel(recogniserPath, kThreads);
-    } catch (const std::exception &) {
+    } catch (...) {
         reset();
         return false;
     }
@@ -85,7 +85,7 @@ bool PaddleOcrPipeline::loadClassifier(const QString &path)
         return false;
     try {
         m_classifier = openModel(path, m_threads);
-    } catch (const std::exception &) {
+    } catch (...) {
         m_classifier.reset();
         return false;
     }
