@@ -127,7 +127,12 @@ bool LocalHistory::exportTo(const QString &path, const QString &password, QStrin
         setError(error, QStringLiteral("History not ready"));
         return false;
     }
-    const QByteArray json = historyJsonDocument(recent(kMaxRows), QDateTime::currentDateTimeUtc());
+    QList<HistoryEntry> entries;
+    if (!readRecent(kMaxRows, &entries)) {
+        setError(error, QStringLiteral("History not ready"));
+        return false;
+    }
+    const QByteArray json = historyJsonDocument(entries, QDateTime::currentDateTimeUtc());
     QByteArray bytes = json;
     if (!password.isEmpty()) {
         QString cipherError;

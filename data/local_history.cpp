@@ -108,15 +108,22 @@ bool LocalHistory::add(int kind, const QString &source, const QString &result)
 QList<HistoryEntry> LocalHistory::recent(int limit) const
 {
     QList<HistoryEntry> entries;
+    if (!readRecent(limit, &entries))
+        entries.clear();
+    return entries;
+}
+
+bool LocalHistory::readRecent(int limit, QList<HistoryEntry> *entries) const
+{
     if (!m_ready)
-        return entries;
+        return false;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
     if (!query.prepare(kSelectRecent))
-        return entries;
+        return false;
     query.addBindValue(limit);
     if (!query.exec())
-        return entries;
+        return false;
     while (query.next()) {
         HistoryEntry entry;
         entry.id = query.value(0).toLongLong();
@@ -124,9 +131,9 @@ QList<HistoryEntry> LocalHistory::recent(int limit) const
         entry.source = query.value(2).toString();
         entry.result = query.value(3).toString();
         entry.createdAt = query.value(4).toLongLong();
-        entries.append(entry);
+        entries->append(entry);
     }
-    return entries;
+    return query.lastError().type() == QSqlError::NoError;
 }
 
 bool LocalHistory::clear()

@@ -53,13 +53,18 @@ public:
     bool clear();
     // Writes the newest 2,000 rows to `path`: the indented JSON document when `password` is empty,
     // otherwise the encrypted container. On failure returns false with the reason in `error`, and
-    // whatever file was at `path` before stays as it was.
+    // whatever file was at `path` before stays as it was; rows that cannot be read fail the export
+    // ("History not ready") rather than writing an empty one.
     bool exportTo(const QString &path, const QString &password, QString *error = nullptr) const;
 
 signals:
     void changed();
 
 private:
+    // The rows of recent(); false when the query fails, so that an export can tell "no rows" from
+    // "could not read them".
+    bool readRecent(int limit, QList<HistoryEntry> *entries) const;
+
     QString m_path;
     QString m_statusText;
     QString m_connectionName;

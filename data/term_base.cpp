@@ -227,8 +227,14 @@ bool TermBase::exportCsv(const QString &path, QString *error) const
         setError(error, QCoreApplication::translate("TermBase", "Glossary not open"));
         return false;
     }
+    QList<GlossaryTerm> terms;
+    if (!readTerms(&terms)) {
+        // Writing just the header would replace a good export with an empty one.
+        setError(error, QCoreApplication::translate("TermBase", "Cannot write CSV"));
+        return false;
+    }
     QString text = QStringLiteral("source,target,note\n");
-    for (const GlossaryTerm &term : terms())
+    for (const GlossaryTerm &term : terms)
         text += term.source + QLatin1Char(',') + term.target + QLatin1Char(',') + term.note + QLatin1Char('\n');
     const QByteArray bytes = text.toUtf8();
 

@@ -64,6 +64,7 @@ private slots:
     void cipherRefusesWrongSizes();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void unreadableRowsFailTheExportAndKeepOldFile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -348,6 +349,24 @@ void TestHistoryExport::failedWriteKeepsOldFile()
     // Without the limit the same export replaces the old file.
     QVERIFY2(m_history->exportTo(path, password, &error), qPrintable(error));
     QVERIFY(readAll(path) != old);
+}
+
+void TestHistoryExport::unreadableRowsFailTheExportAndKeepOldFile()
+{
+    QVERIFY(m_history->add(HistoryEntry::Translation, QStringLiteral("kept"), QStringLiteral("behalten")));
+    const QString path = m_dir->filePath(QStringLiteral("export.json"));
+    const QByteArray old("the previous export\n");
+    QVERIFY(writeFile(path, old));
+    // Another program takes the table away under the open store: the rows cannot be read, and an
+    // empty export must not replace the previous one as if it had worked.
+    QString output;
+    QString toolError;
+    QVERIFY2(runSqlite3(m_history->path(), QStringLiteral("DROP TABLE history;"), &output, &toolError),
+             qPrintable(toolError));
+    QString error;
+    QVERIFY(!m_history->exportTo(path, QString(), &error));
+    QCOMPARE(error, QStringLiteral("History not ready"));
+    QCOMPARE(readAll(path), old);
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestHistoryExport)

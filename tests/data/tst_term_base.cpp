@@ -434,6 +434,15 @@ void TestTermBase::failedExportKeepsOldFile()
     error.clear();
     QVERIFY(!m_store->exportCsv(m_dir->filePath(QStringLiteral("missing/export.csv")), &error));
     QCOMPARE(error, QStringLiteral("Cannot write CSV"));
+
+    // Terms that cannot be read (another program dropped the table) fail the export too, instead
+    // of a header-only file replacing the previous export.
+    QString output;
+    QVERIFY2(runSqlite3(dbPath(), QStringLiteral("DROP TABLE terms;"), &output, &error), qPrintable(error));
+    error.clear();
+    QVERIFY(!m_store->exportCsv(path, &error));
+    QCOMPARE(error, QStringLiteral("Cannot write CSV"));
+    QCOMPARE(readAll(path), old);
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestTermBase)
