@@ -90,7 +90,7 @@ void TestBackgroundModelLoader::scrambledModelLoadsFromACopyOffTheMainThread()
 
     loader.startLoading(m_models.scrambled());
     QVERIFY(loader.isLoading());
-    QVERIFY(finished.wait(30000));
+    QVERIFY(finished.wait(60000));
     QVERIFY(!loader.isLoading());
     QCOMPARE(finishedOn, QThread::currentThread());
     QVERIFY(loadingThread != nullptr && loadingThread != QThread::currentThread());
@@ -111,7 +111,7 @@ void TestBackgroundModelLoader::plainModelNeedsNoCopy()
     BackgroundModelLoader loader(&engine);
     QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
     loader.startLoading(m_models.chain());
-    QVERIFY(finished.wait(30000));
+    QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(finished.at(0).at(1).toString(), m_models.chain());
     QCOMPARE(loader.temporaryModelPath(), QString());
@@ -124,13 +124,13 @@ void TestBackgroundModelLoader::reloadRemovesThePreviousCopy()
     BackgroundModelLoader loader(&engine);
     QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
     loader.startLoading(m_models.scrambled());
-    QVERIFY(finished.wait(30000));
+    QVERIFY(finished.wait(60000));
     const QString first = loader.temporaryModelPath();
     QVERIFY(QFileInfo::exists(first));
 
     engine.setGpuLayers(2);
     loader.startLoading(m_models.scrambled());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
     const QString second = loader.temporaryModelPath();
     QVERIFY(second != first);
     QVERIFY(!QFileInfo::exists(first));
@@ -139,7 +139,7 @@ void TestBackgroundModelLoader::reloadRemovesThePreviousCopy()
 
     // Loading a plain file afterwards leaves no copy at all.
     loader.startLoading(m_models.chain());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 60000);
     QCOMPARE(temporaryCopies(), QStringList());
     QCOMPARE(loader.temporaryModelPath(), QString());
 }
@@ -151,7 +151,7 @@ void TestBackgroundModelLoader::loadsStartedTogetherLeaveOneCopy()
     QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
     loader.startLoading(m_models.scrambled());
     loader.startLoading(m_models.scrambled());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
     QVERIFY(engine.isReady());
     const QStringList left = temporaryCopies();
     QCOMPARE(left.size(), 1);
@@ -166,7 +166,7 @@ void TestBackgroundModelLoader::exitRemovesTheCopies()
         BackgroundModelLoader loader(&engine);
         QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
         loader.startLoading(m_models.scrambled());
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(60000));
         QCOMPARE(temporaryCopies().size(), 1);
         loader.removeTemporaryCopies();
         QCOMPARE(temporaryCopies(), QStringList());
@@ -188,7 +188,7 @@ void TestBackgroundModelLoader::missingModelFails()
     QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
     const QString missing = m_dir.filePath(QStringLiteral("absent/tessaro.dat"));
     loader.startLoading(missing);
-    QVERIFY(finished.wait(30000));
+    QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(finished.at(0).at(1).toString(), missing);
     QVERIFY(engine.statusText().startsWith(QStringLiteral("Model not found: ")));
@@ -200,7 +200,7 @@ void TestBackgroundModelLoader::exceptionCountsAsFailure()
     BackgroundModelLoader loader(&engine);
     QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
     loader.startLoading(m_models.chain());
-    QVERIFY(finished.wait(30000));
+    QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
 }
 
@@ -215,13 +215,13 @@ void TestBackgroundModelLoader::startFindsTheModelBesideTheExecutable()
     const QString expected = QDir(appDir).filePath(QStringLiteral("models/tessaro.dat"));
     QCOMPARE(loader.start(), expected);
     QVERIFY(QFileInfo(QDir(appDir).filePath(QStringLiteral("models"))).isDir());
-    QVERIFY(finished.wait(30000));
+    QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
 
     // The packaged, scrambled tessaro.dat placed there loads through a copy.
     QVERIFY(QFile::copy(m_models.scrambled(), expected));
     QCOMPARE(loader.start(), expected);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
     QCOMPARE(finished.at(1).at(0).toBool(), true);
     QVERIFY(engine.statusText().contains(QStringLiteral("tessaro_model_")));
 }

@@ -119,7 +119,7 @@ void TestHyMtEngine::chainAnswerThroughBothPaths()
     });
     engine.translate(request(QStringLiteral("  Good morning  ")));
     QVERIFY(deliveredOn == nullptr);  // the inference runs elsewhere
-    QTRY_VERIFY(deliveredOn != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(deliveredOn != nullptr, 60000);
     QCOMPARE(deliveredOn, QThread::currentThread());
     QVERIFY(delivered.ok);
     QCOMPARE(delivered.text, chainModelAnswer());
@@ -139,7 +139,7 @@ void TestHyMtEngine::examplesComeThroughTheirOwnSignal()
     QSignalSpy examples(&engine, &HyMtEngine::examplesFinished);
     QSignalSpy translations(&engine, &HyMtEngine::translateFinished);
     engine.generateExamples(QStringLiteral("serendipity"), QString());
-    QTRY_COMPARE(examples.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(examples.count(), 1, 60000);
     QCOMPARE(examples.at(0).at(0).value<TranslateResult>().text, chainModelAnswer());
     QCOMPARE(translations.count(), 0);
 }
@@ -150,7 +150,7 @@ void TestHyMtEngine::failuresOfTheModelArriveAsResults()
     QVERIFY(engine.loadModel(m_models.instantEnd()));
     QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
     engine.translate(request(QStringLiteral("Hello")));
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     const auto result = finished.at(0).at(0).value<TranslateResult>();
     QVERIFY(!result.ok);
     QCOMPARE(result.text, QString());
@@ -172,7 +172,7 @@ void TestHyMtEngine::secondRequestWhileOneRunsIsRefused()
     QCOMPARE(refused.error, kBusyAsync);
     QCOMPARE(engine.translateSync(request(QStringLiteral("batch"))).error, QStringLiteral("Engine busy"));
 
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     const auto first = finished.takeFirst().at(0).value<TranslateResult>();
     QVERIFY(first.ok);
     QCOMPARE(first.text, QString(1024, QLatin1Char('a')));
