@@ -160,9 +160,9 @@ void TestHyMtEngine::failuresOfTheModelArriveAsResults()
 
 void TestHyMtEngine::secondRequestWhileOneRunsIsRefused()
 {
-    // The endless model answers 1024 tokens: the first request is still running for a while.
+    // The medium model answers 94 tokens: the first request is still running for a while.
     HyMtEngine engine;
-    QVERIFY(engine.loadModel(m_models.endless()));
+    QVERIFY(engine.loadModel(m_models.medium()));
     QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
     engine.translate(request(QStringLiteral("first")));
     engine.translate(request(QStringLiteral("second")));
@@ -175,7 +175,7 @@ void TestHyMtEngine::secondRequestWhileOneRunsIsRefused()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     const auto first = finished.takeFirst().at(0).value<TranslateResult>();
     QVERIFY(first.ok);
-    QCOMPARE(first.text, QString(1024, QLatin1Char('a')));
+    QCOMPARE(first.text, mediumModelAnswer());
 
     // Once it is over, the engine takes requests again.
     QVERIFY(engine.translateSync(request(QStringLiteral("third"))).ok);
@@ -197,12 +197,12 @@ void TestHyMtEngine::loadFailures_data()
     QTest::newRow("2bit in the name") << copyOf(m_models.truncated(), twoBit) << stq.arg(twoBit);
     const QString oneQuarter = QStringLiteral("hy-mt2-1.25.gguf");
     QTest::newRow("1.25 in the name") << copyOf(m_models.truncated(), oneQuarter) << stq.arg(oneQuarter);
-    // The library's two error lines (184 characters) cut to 180, the line break turned into a space.
+    // The library's two error lines (190 characters) cut to 180, the line break turned into a space.
     QTest::newRow("library detail") << m_models.truncated()
                                     << QStringLiteral("Model load failed: truncated.gguf (llama_model_load: error "
-                                                      "loading model: tensor 'output.weight' data is not within the "
-                                                      "file bounds, model is corrupted or incomplete "
-                                                      "llama_model_load_from_file_impl: failed to load m)");
+                                                      "loading model: tensor 'blk.0.attn_q.weight' data is not within "
+                                                      "the file bounds, model is corrupted or incomplete "
+                                                      "llama_model_load_from_file_impl: failed to)");
 }
 
 void TestHyMtEngine::loadFailures()
@@ -273,7 +273,7 @@ void TestHyMtEngine::destroyingWhileARequestRunsIsSafe_data()
 {
     QTest::addColumn<int>("delayMs");
     QTest::newRow("at once") << 0;
-    QTest::newRow("during the inference") << 30;
+    QTest::newRow("during the inference") << 5;
     QTest::newRow("result queued, not yet delivered") << -1;
 }
 
@@ -281,7 +281,7 @@ void TestHyMtEngine::destroyingWhileARequestRunsIsSafe()
 {
     QFETCH(int, delayMs);
     auto *engine = new HyMtEngine;
-    QVERIFY(engine->loadModel(m_models.endless()));
+    QVERIFY(engine->loadModel(m_models.medium()));
     int delivered = 0;
     connect(engine, &HyMtEngine::translateFinished, this, [&delivered] { ++delivered; });
     engine->translate(request(QStringLiteral("long answer")));

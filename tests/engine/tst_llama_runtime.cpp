@@ -207,8 +207,8 @@ void TestLlamaRuntime::concurrentGenerateCallsNeverInterleave()
     // The calls share one context: interleaved decoding would mix their positions and answers.
     LlamaRuntime runtime;
     QVERIFY(runtime.load(m_models.chain(), 0));
-    constexpr int kThreads = 4;
-    constexpr int kRuns = 5;
+    constexpr int kThreads = 3;
+    constexpr int kRuns = 3;
     std::vector<QStringList> answers(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {

@@ -11,9 +11,9 @@ namespace tessaro::test {
 
 namespace {
 
-constexpr int kEmbedding = 64;
-// After the final RMS norm a one-hot embedding has the value sqrt(kEmbedding) = 8 in its slot, so
-// the successor's logit is 8 * kSuccessorWeight = 32 against 0 for every other token.
+constexpr int kEmbedding = 128;
+// After the final RMS norm a one-hot embedding has the value sqrt(kEmbedding) (about 11.3) in its
+// slot, so the successor's logit is about 45 against 0 for every other token.
 constexpr float kSuccessorWeight = 4.0f;
 
 // A token whose successor is fixed, by vocabulary id.
@@ -85,6 +85,14 @@ QByteArray readBytes(const QString &path)
 
 }  // namespace
 
+QString mediumModelAnswer()
+{
+    QByteArray printable;
+    for (char c = 0x21; c <= 0x7e; ++c)
+        printable.append(c);
+    return QString::fromLatin1(printable);
+}
+
 QString chainModelAnswer()
 {
     return QStringLiteral("Hé, 世界!");
@@ -109,6 +117,7 @@ bool EngineFixtureModels::writeAll(const QString &folder, unsigned char scramble
     m_chain = dir.filePath(QStringLiteral("chain.gguf"));
     m_instantEnd = dir.filePath(QStringLiteral("instant-end.gguf"));
     m_chainNoTemplate = dir.filePath(QStringLiteral("chain-no-template.gguf"));
+    m_medium = dir.filePath(QStringLiteral("medium.gguf"));
     m_endless = dir.filePath(QStringLiteral("endless.gguf"));
     m_endlessNoTemplate = dir.filePath(QStringLiteral("endless-no-template.gguf"));
     m_endlessUnknownTemplate = dir.filePath(QStringLiteral("endless-unknown-template.gguf"));
@@ -118,12 +127,13 @@ bool EngineFixtureModels::writeAll(const QString &folder, unsigned char scramble
     m_scrambled = dir.filePath(QStringLiteral("scrambled.dat"));
 
     const SuccessorMap chain = chainSuccessors(chainModelAnswer().toUtf8(), kImEndId);
+    const SuccessorMap medium = chainSuccessors(mediumModelAnswer().toLatin1(), kImEndId);
     const SuccessorMap instantEnd{{byteTokenId('\n'), kImEndId}};
     const SuccessorMap endless{{byteTokenId('\n'), byteTokenId('a')}, {byteTokenId('a'), byteTokenId('a')}};
     const QString chatMl = chatMlTemplate();
     if (!writeSuccessorModel(chain, chatMl, m_chain, error) || !writeSuccessorModel(instantEnd, chatMl, m_instantEnd, error)
         || !writeSuccessorModel(chain, QString(), m_chainNoTemplate, error)
-        || !writeSuccessorModel(endless, chatMl, m_endless, error)
+        || !writeSuccessorModel(medium, chatMl, m_medium, error) || !writeSuccessorModel(endless, chatMl, m_endless, error)
         || !writeSuccessorModel(endless, QString(), m_endlessNoTemplate, error)
         || !writeSuccessorModel(endless, QStringLiteral("{{ unknown_dialect }}"), m_endlessUnknownTemplate, error))
         return false;

@@ -8,6 +8,9 @@ namespace tessaro::test {
 // The fixed answer of the chain model: each of its bytes is a separate byte token, so "é", "世" and
 // "界" arrive split across two or three tokens.
 QString chainModelAnswer();
+// The answer of the medium model: the 94 printable ASCII characters from "!" to "~", one token each,
+// long enough for a request to be still running a moment after it started.
+QString mediumModelAnswer();
 
 // GGUF fixture models for the engine tests, written once per test run into one folder. Each is a
 // one-layer llama model with zero block weights, so the residual carries the last token's embedding
@@ -22,6 +25,7 @@ public:
     QString chain() const { return m_chain; }                 // answers chainModelAnswer(), then ends
     QString instantEnd() const { return m_instantEnd; }       // ends before its first token
     QString chainNoTemplate() const { return m_chainNoTemplate; }  // chain model without a chat template
+    QString medium() const { return m_medium; }               // answers mediumModelAnswer(), then ends
     QString endless() const { return m_endless; }             // answers "a" forever, never ends
     QString endlessNoTemplate() const { return m_endlessNoTemplate; }
     // The endless model with a template that llama.cpp does not recognise.
@@ -35,6 +39,7 @@ private:
     QString m_chain;
     QString m_instantEnd;
     QString m_chainNoTemplate;
+    QString m_medium;
     QString m_endless;
     QString m_endlessNoTemplate;
     QString m_endlessUnknownTemplate;
