@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -54,6 +55,17 @@ void clearErrorLog()
 }
 
 std::once_flag g_libraryInit;
+
+}  // namespace
+
+void capThreadsToProcessors(llama_context_params &params)
+{
+    const int processors = qMax(1, QThread::idealThreadCount());
+    params.n_threads = qMin(params.n_threads, processors);
+    params.n_threads_batch = qMin(params.n_threads_batch, processors);
+}
+
+namespace {
 
 int64_t nanosecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -118,6 +130,7 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers)
     llama_context_params contextParams = llama_context_default_params();
     contextParams.n_ctx = kContextSize;
     contextParams.n_batch = kContextSize;
+    capThreadsToProcessors(contextParams);
     m_state->context.reset(llama_init_from_model(m_state->model.get(), contextParams));
     if (!m_state->context) {
         m_state->release();

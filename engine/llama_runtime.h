@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+struct llama_context_params;
+
 namespace tessaro {
 
 // Where one `generate` call spent its time, for benchmarks and diagnostics. Offsets are nanoseconds
@@ -20,6 +22,8 @@ struct GenerationTimings {
 
 // One llama.cpp model with a fixed 4096-token context and a fixed stochastic sampling chain
 // (top-k 20, top-p 0.6, temperature 0.7, repetition penalty 1.05 over 64 tokens, random seed).
+// Every other context setting is the library's default, thread counts capped to the processors
+// (capThreadsToProcessors).
 // `load`, `unload` and `generate` may be called from any thread; one mutex makes them mutually
 // exclusive, and `generate` holds it for the whole inference. Not a QObject; texts are translated
 // in the context "LlamaRuntime".
@@ -56,6 +60,12 @@ private:
     std::unique_ptr<State> m_state;
     mutable std::mutex m_mutex;
 };
+
+// Lowers the context's generation and batch thread counts to the processors this process may run
+// on, leaving them unchanged when there are at least as many. ggml's threads wait for each other by
+// spinning, so more threads than processors cost a scheduler time slice per graph node: measured on
+// two processors, 4 threads took 240 ms per token of a one-layer model against 0.1 ms with 2.
+void capThreadsToProcessors(llama_context_params &params);
 
 // The library's error-level output since the start of the last load, shared by all runtimes; at
 // most the last 3000 characters once it grows past 4000. Safe from any thread.
