@@ -105,4 +105,4 @@ void BackgroundModelLoader::removeTemporaryCopies()
     m_currentCopy.clear();
 }
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -72,4 +72,4 @@ private:
     QMap<QString, bool> m_copies;
 };
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -93,8 +93,8 @@ bool HyMtEngine::loadModel(const QString &path)
     m_ready = false;
     const QString lowerName = name.toLower();
     QString message;
-    if (lowerName.contains(QLatin1String("1.25")) || lowerName.contains(QLatin1String("2bit"))
-        || lowerName.contains(QLatin1String("stq"))) {
+    if (lowerName.contains(QLatin1String("1.25")) || lowerName.contains(QLatin1String("2bit")) ||
+        lowerName.contains(QLatin1String("stq"))) {
         message = tr("Model load failed: %1 is AngelSlim STQ quantized; the Linux-x64 bundled llama.cpp cannot load "
                      "it. Use models/Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB) instead, downloadable via "
                      "scripts/download_hymt_q4")
@@ -202,4 +202,4 @@ TranslateResult HyMtEngine::translateSync(const TranslateRequest &request)
     return result;
 }
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -56,14 +56,14 @@ private:
     TranslateResult runInference(const QString &prompt);
     void emitFinished(bool examples, const TranslateResult &result);
 
-    mutable QMutex m_mutex;  // guards m_modelPath, m_status, m_gpuLayers
+    mutable QMutex m_mutex; // guards m_modelPath, m_status, m_gpuLayers
     QString m_modelPath;
     QString m_status;
     int m_gpuLayers = 0;
     std::atomic<bool> m_ready{false};
     std::atomic<bool> m_busy{false};
     std::unique_ptr<LlamaRuntime> m_runtime;
-    QList<QPointer<QThread>> m_requestThreads;  // main thread only
+    QList<QPointer<QThread>> m_requestThreads; // main thread only
 };
 
-}  // namespace tessaro
+} // namespace tessaro

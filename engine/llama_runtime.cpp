@@ -56,7 +56,7 @@ void clearErrorLog()
 
 std::once_flag g_libraryInit;
 
-}  // namespace
+} // namespace
 
 void capThreadsToProcessors(llama_context_params &params)
 {
@@ -72,7 +72,7 @@ int64_t nanosecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace
+} // namespace
 
 struct LlamaRuntime::State {
     // Declared so that destruction runs sampler, context, model: the reverse of creation.
@@ -178,12 +178,12 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error)
     const llama_chat_message message{"user", content.constData()};
     const char *chatTemplate = llama_model_chat_template(s.model.get(), nullptr);
     std::vector<char> formatted(size_t(4) * size_t(s.contextSize));
-    int32_t length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
-                                               int32_t(formatted.size()));
+    int32_t length =
+        llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(), int32_t(formatted.size()));
     if (length > int32_t(formatted.size())) {
         formatted.resize(size_t(length) + 1);
-        length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
-                                           int32_t(formatted.size()));
+        length =
+            llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(), int32_t(formatted.size()));
     }
     QByteArray text;
     if (length < 0)
@@ -251,4 +251,4 @@ QString llamaErrorLog()
     return g_errorLog;
 }
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -14,10 +14,10 @@ namespace tessaro {
 // Where one `generate` call spent its time, for benchmarks and diagnostics. Offsets are nanoseconds
 // since `generate` was entered, taken on the steady clock.
 struct GenerationTimings {
-    int promptTokens = 0;                  // tokens of the formatted prompt (0 when it never tokenised)
-    int64_t promptDecodedNs = 0;           // the whole prompt decoded (0 when it never decoded)
-    std::vector<int64_t> tokenSampledNs;   // one entry per generated token, end-of-generation excluded
-    int64_t totalNs = 0;                   // just before `generate` returned
+    int promptTokens = 0;                // tokens of the formatted prompt (0 when it never tokenised)
+    int64_t promptDecodedNs = 0;         // the whole prompt decoded (0 when it never decoded)
+    std::vector<int64_t> tokenSampledNs; // one entry per generated token, end-of-generation excluded
+    int64_t totalNs = 0;                 // just before `generate` returned
 };
 
 // One llama.cpp model with a fixed 4096-token context and a fixed stochastic sampling chain
@@ -71,4 +71,4 @@ void capThreadsToProcessors(llama_context_params &params);
 // most the last 3000 characters once it grows past 4000. Safe from any thread.
 QString llamaErrorLog();
 
-}  // namespace tessaro
+} // namespace tessaro

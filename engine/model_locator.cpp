@@ -14,7 +14,7 @@ namespace tessaro {
 namespace {
 
 const std::array<const char *, 4> kPreferredModelNames{"tessaro.dat", "Hy-MT2-1.8B-Q4_K_M.gguf",
-                                                        "Hy-MT2-1.8B-Q6_K.gguf", "Hy-MT2-1.8B-Q8_0.gguf"};
+                                                       "Hy-MT2-1.8B-Q6_K.gguf", "Hy-MT2-1.8B-Q8_0.gguf"};
 constexpr qint64 kCopyChunk = 1024 * 1024;
 
 bool startsWithGgufMagic(const QByteArray &header)
@@ -28,7 +28,7 @@ QString firstListed(const QDir &dir, const QStringList &patterns)
     return found.isEmpty() ? QString() : found.first().absoluteFilePath();
 }
 
-}  // namespace
+} // namespace
 
 QString ModelLocator::modelsDirectory()
 {
@@ -40,9 +40,9 @@ QString ModelLocator::modelsDirectory(const QString &applicationDirectory)
     const QDir appDir(applicationDirectory);
     const QString defaultFolder = appDir.filePath(QStringLiteral("models"));
     const QDir models(defaultFolder);
-    if (QFileInfo(models.filePath(QStringLiteral("ocr/ch_PP-OCRv4_det_infer.onnx"))).isFile()
-        || QFileInfo(models.filePath(QStringLiteral("tessaro.dat"))).isFile()
-        || !models.entryList({QStringLiteral("*.gguf")}, QDir::Files, QDir::Unsorted).isEmpty())
+    if (QFileInfo(models.filePath(QStringLiteral("ocr/ch_PP-OCRv4_det_infer.onnx"))).isFile() ||
+        QFileInfo(models.filePath(QStringLiteral("tessaro.dat"))).isFile() ||
+        !models.entryList({QStringLiteral("*.gguf")}, QDir::Files, QDir::Unsorted).isEmpty())
         return defaultFolder;
 
     for (const QString &candidate : {appDir.filePath(QStringLiteral("../../../models")),
@@ -69,8 +69,8 @@ QString ModelLocator::modelFilePath(const QString &modelsDirectory)
         if (QFileInfo(path).isFile())
             return path;
     }
-    QString found = firstListed(dir, {QStringLiteral("*Q4_K_M*.gguf"), QStringLiteral("*Q6_K*.gguf"),
-                                      QStringLiteral("*Q8_0*.gguf")});
+    QString found = firstListed(
+        dir, {QStringLiteral("*Q4_K_M*.gguf"), QStringLiteral("*Q6_K*.gguf"), QStringLiteral("*Q8_0*.gguf")});
     if (found.isEmpty())
         found = firstListed(dir, {QStringLiteral("*.gguf")});
     return found.isEmpty() ? dir.absoluteFilePath(QStringLiteral("tessaro.dat")) : found;
@@ -121,4 +121,4 @@ QString unscrambleModelHeader(const QString &path)
     return copyPath;
 }
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -37,4 +37,4 @@ public:
 // ends it early; the shortened copy then fails in the loader.
 QString unscrambleModelHeader(const QString &path);
 
-}  // namespace tessaro
+} // namespace tessaro

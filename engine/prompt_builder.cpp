@@ -67,7 +67,7 @@ const PromptTemplates kEnglishTemplates{
     "%1:\n[Glossary]\n%2\n[Source]\n%3",
 };
 
-}  // namespace
+} // namespace
 
 int detectLanguage(const QString &text)
 {
@@ -120,4 +120,4 @@ QString buildExamplesPrompt(const QString &word, const QString &gloss)
         .arg(word.trimmed(), meaning);
 }
 
-}  // namespace tessaro
+} // namespace tessaro

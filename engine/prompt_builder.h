@@ -23,4 +23,4 @@ QString buildTranslatePrompt(const QString &text, int sourceLanguage, int target
 // The prompt asking for three example sentences for `word`; an empty gloss reads "(no definition)".
 QString buildExamplesPrompt(const QString &word, const QString &gloss);
 
-}  // namespace tessaro
+} // namespace tessaro

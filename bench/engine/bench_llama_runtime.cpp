@@ -35,9 +35,9 @@ constexpr int kGenerated = 256;
 struct Figures {
     int promptTokens = 0;
     int generated = 0;
-    double promptTps = 0;  // prompt tokens per second of decoding, from the call's start
-    double genTps = 0;     // tokens 2..kGenerated per second
-    double ttftMs = 0;     // call start to the first sampled token
+    double promptTps = 0; // prompt tokens per second of decoding, from the call's start
+    double genTps = 0;    // tokens 2..kGenerated per second
+    double ttftMs = 0;    // call start to the first sampled token
 
     void keepBest(const Figures &other)
     {
@@ -73,7 +73,7 @@ int64_t nsSince(std::chrono::steady_clock::time_point start)
 
 struct BareConfig {
     const char *name;
-    int threads;  // 0: the library default, capped as the runtime caps it
+    int threads; // 0: the library default, capped as the runtime caps it
     llama_flash_attn_type flash;
 };
 
@@ -200,7 +200,7 @@ double ratio(double a, double b)
 
 void quietLog(ggml_log_level, const char *, void *) {}
 
-}  // namespace
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -229,7 +229,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "LlamaRuntime cannot load the model: %s\n", qPrintable(llamaErrorLog()));
         return 1;
     }
-    llama_log_set(quietLog, nullptr);  // the runtime's set-up is done; keep the figures readable
+    llama_log_set(quietLog, nullptr); // the runtime's set-up is done; keep the figures readable
     llama_model_params modelParams = llama_model_default_params();
     modelParams.n_gpu_layers = 0;
     llama_model_ptr model(llama_model_load_from_file(QFile::encodeName(modelPath).constData(), modelParams));
@@ -264,7 +264,7 @@ int main(int argc, char *argv[])
     for (const Case &c : cases) {
         const QByteArray prompt = promptOfTokens(vocab, c.tokens);
         prompts.push_back(prompt);
-        bare.run(prompt, 8);  // warm-up: pages of the mapped model, caches
+        bare.run(prompt, 8); // warm-up: pages of the mapped model, caches
         Figures rt;
         Figures br;
         for (int r = 0; r < rounds; ++r) {

@@ -25,14 +25,14 @@ struct GgufContextDeleter {
     void operator()(gguf_context *ctx) const { gguf_free(ctx); }
 };
 
-constexpr int kSpecialTokens = 5;  // <unk> <s> </s> <|im_start|> <|im_end|>
-constexpr float kWeightScale = 0.035f;  // uniform in [-scale, scale]: a standard deviation of about 0.02
+constexpr int kSpecialTokens = 5;      // <unk> <s> </s> <|im_start|> <|im_end|>
+constexpr float kWeightScale = 0.035f; // uniform in [-scale, scale]: a standard deviation of about 0.02
 
 struct TensorPlan {
     QByteArray name;
     ggml_type type;
     int64_t ne0;
-    int64_t ne1;  // 1 for vectors
+    int64_t ne1; // 1 for vectors
 };
 
 // llama.cpp's rule for which layers of a Q4_K_M model get the larger type.
@@ -92,8 +92,8 @@ bool writeTensorData(const TensorPlan &t, QFile &file, QString *error)
 {
     if (t.type == GGML_TYPE_F32) {
         std::vector<float> ones(size_t(t.ne0), 1.0f);
-        return file.write(reinterpret_cast<const char *>(ones.data()), qint64(ones.size() * sizeof(float)))
-               == qint64(ones.size() * sizeof(float));
+        return file.write(reinterpret_cast<const char *>(ones.data()), qint64(ones.size() * sizeof(float))) ==
+               qint64(ones.size() * sizeof(float));
     }
     const size_t rowBytes = ggml_row_size(t.type, t.ne0);
     const int threads = std::max(1, QThread::idealThreadCount());
@@ -126,7 +126,7 @@ bool writeTensorData(const TensorPlan &t, QFile &file, QString *error)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool writeRandomQ4KMModel(const BenchModelShape &shape, const QString &path, QString *error)
 {
@@ -145,7 +145,7 @@ bool writeRandomQ4KMModel(const BenchModelShape &shape, const QString &path, QSt
 
     gguf_set_val_str(g, "general.architecture", "llama");
     gguf_set_val_str(g, "general.name", "tessaro-bench-1.8b-shape");
-    gguf_set_val_u32(g, "general.file_type", 15);  // LLAMA_FTYPE_MOSTLY_Q4_K_M
+    gguf_set_val_u32(g, "general.file_type", 15); // LLAMA_FTYPE_MOSTLY_Q4_K_M
     gguf_set_val_u32(g, "llama.context_length", uint32_t(shape.contextLength));
     gguf_set_val_u32(g, "llama.embedding_length", uint32_t(shape.embedding));
     gguf_set_val_u32(g, "llama.block_count", uint32_t(shape.layers));
@@ -199,7 +199,8 @@ bool writeRandomQ4KMModel(const BenchModelShape &shape, const QString &path, QSt
     std::vector<char> meta(gguf_get_meta_size(g));
     gguf_get_meta_data(g, meta.data());
     QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(meta.data(), qint64(meta.size())) != qint64(meta.size()))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(meta.data(), qint64(meta.size())) != qint64(meta.size()))
         return fail(QStringLiteral("cannot write %1").arg(partial));
     const size_t alignment = GGUF_DEFAULT_ALIGNMENT;
     for (const TensorPlan &t : plan) {
@@ -216,4 +217,4 @@ bool writeRandomQ4KMModel(const BenchModelShape &shape, const QString &path, QSt
     return true;
 }
 
-}  // namespace tessaro::bench
+} // namespace tessaro::bench

@@ -23,4 +23,4 @@ struct BenchModelShape {
 // generation early. False with a reason in `error` on failure.
 bool writeRandomQ4KMModel(const BenchModelShape &shape, const QString &path, QString *error = nullptr);
 
-}  // namespace tessaro::bench
+} // namespace tessaro::bench

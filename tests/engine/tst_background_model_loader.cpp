@@ -37,7 +37,7 @@ public:
     void translate(const TranslateRequest &) override {}
 };
 
-}  // namespace
+} // namespace
 
 class TestBackgroundModelLoader : public QObject {
     Q_OBJECT
@@ -80,12 +80,16 @@ void TestBackgroundModelLoader::scrambledModelLoadsFromACopyOffTheMainThread()
     HyMtEngine engine;
     BackgroundModelLoader loader(&engine);
     QThread *loadingThread = nullptr;
-    connect(&engine, &HyMtEngine::statusChanged, this, [&loadingThread](const QString &status) {
-        if (status.startsWith(QStringLiteral("Loading model:")))
-            loadingThread = QThread::currentThread();
-    }, Qt::DirectConnection);
+    connect(
+        &engine, &HyMtEngine::statusChanged, this,
+        [&loadingThread](const QString &status) {
+            if (status.startsWith(QStringLiteral("Loading model:")))
+                loadingThread = QThread::currentThread();
+        },
+        Qt::DirectConnection);
     QThread *finishedOn = nullptr;
-    connect(&loader, &BackgroundModelLoader::loadFinished, this, [&finishedOn] { finishedOn = QThread::currentThread(); });
+    connect(&loader, &BackgroundModelLoader::loadFinished, this,
+            [&finishedOn] { finishedOn = QThread::currentThread(); });
     QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
 
     loader.startLoading(m_models.scrambled());

@@ -23,7 +23,7 @@ const QString kNotFound = QStringLiteral("Model not found: place Hy-MT2-1.8B-Q4_
                                          "models/ (offline by default; copy it manually)");
 const QString kBusyAsync = QStringLiteral("Previous inference not finished yet, please wait");
 
-}  // namespace
+} // namespace
 
 class TestHyMtEngine : public QObject {
     Q_OBJECT
@@ -71,7 +71,7 @@ void TestHyMtEngine::refusesBeforeAnyModel()
     QVERIFY(!engine.isReady());
     QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
     engine.translate(request(QStringLiteral("Hello")));
-    QCOMPARE(finished.count(), 1);  // before translate returned
+    QCOMPARE(finished.count(), 1); // before translate returned
     auto result = finished.takeFirst().at(0).value<TranslateResult>();
     QVERIFY(!result.ok);
     QCOMPARE(result.error, QStringLiteral("Model not loaded"));
@@ -118,7 +118,7 @@ void TestHyMtEngine::chainAnswerThroughBothPaths()
         delivered = result;
     });
     engine.translate(request(QStringLiteral("  Good morning  ")));
-    QVERIFY(deliveredOn == nullptr);  // the inference runs elsewhere
+    QVERIFY(deliveredOn == nullptr); // the inference runs elsewhere
     QTRY_VERIFY_WITH_TIMEOUT(deliveredOn != nullptr, 60000);
     QCOMPARE(deliveredOn, QThread::currentThread());
     QVERIFY(delivered.ok);
@@ -292,8 +292,8 @@ void TestHyMtEngine::destroyingWhileARequestRunsIsSafe()
         // its result is then posted but not delivered.
         QElapsedTimer timer;
         timer.start();
-        while (engine->translateSync(TranslateRequest()).error == QStringLiteral("Engine busy")
-               && timer.elapsed() < 30000)
+        while (engine->translateSync(TranslateRequest()).error == QStringLiteral("Engine busy") &&
+               timer.elapsed() < 30000)
             QThread::msleep(5);
     }
     delete engine;

@@ -18,7 +18,7 @@ namespace {
 
 const QString kContextError = QStringLiteral("Context length insufficient; please shorten the source text");
 
-}  // namespace
+} // namespace
 
 class TestLlamaRuntime : public QObject {
     Q_OBJECT
@@ -80,7 +80,7 @@ void TestLlamaRuntime::chainAnswerComesBackWhole()
 void TestLlamaRuntime::contextLimit_data()
 {
     QTest::addColumn<QString>("model");
-    QTest::addColumn<bool>("fallbackFormat");  // prompt plus line feed instead of ChatML
+    QTest::addColumn<bool>("fallbackFormat"); // prompt plus line feed instead of ChatML
     QTest::addColumn<int>("formattedTokens");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("error");
@@ -90,10 +90,10 @@ void TestLlamaRuntime::contextLimit_data()
     QTest::newRow("4094 tokens yield two tokens") << m_models.endless() << false << 4094 << "aa" << QString();
     // Without a template of its own the model still goes through the template step, whose default
     // in this llama.cpp release is ChatML.
-    QTest::newRow("no template: library default, 4096") << m_models.endlessNoTemplate() << false << 4096 << QString()
-                                                          << kContextError;
-    QTest::newRow("no template: library default, 4095") << m_models.endlessNoTemplate() << false << 4095 << "a"
-                                                          << QString();
+    QTest::newRow("no template: library default, 4096")
+        << m_models.endlessNoTemplate() << false << 4096 << QString() << kContextError;
+    QTest::newRow("no template: library default, 4095")
+        << m_models.endlessNoTemplate() << false << 4095 << "a" << QString();
     // A template the library cannot apply selects the prompt plus one line feed.
     QTest::newRow("unknown template: prompt and line feed, 4096")
         << m_models.endlessUnknownTemplate() << true << 4096 << QString() << kContextError;
@@ -144,7 +144,7 @@ void TestLlamaRuntime::endOfGenerationFirstIsNoOutput()
 void TestLlamaRuntime::withoutModelNothingRuns()
 {
     LlamaRuntime runtime;
-    runtime.unload();  // never loaded: nothing to free
+    runtime.unload(); // never loaded: nothing to free
     QString error;
     QCOMPARE(runtime.generate(QStringLiteral("Hello"), &error), QString());
     QCOMPARE(error, QStringLiteral("Model not loaded"));
@@ -191,8 +191,8 @@ void TestLlamaRuntime::brokenFilesFailToLoad()
 void TestLlamaRuntime::errorLogKeepsItsTail()
 {
     // The library names the file in two error lines; a long name makes them pass the 4000 limit.
-    const QString longName = m_dir.filePath(QStringLiteral("d%1/").arg(QString(200, QLatin1Char('n'))).repeated(17)
-                                            + QStringLiteral("model.gguf"));
+    const QString longName = m_dir.filePath(QStringLiteral("d%1/").arg(QString(200, QLatin1Char('n'))).repeated(17) +
+                                            QStringLiteral("model.gguf"));
     QVERIFY(longName.size() > 3400);
     LlamaRuntime runtime;
     QVERIFY(!runtime.load(longName, 0));

@@ -64,7 +64,7 @@ QStringList temporaryCopies()
     return QDir(QDir::tempPath()).entryList({QStringLiteral("tessaro_model_*")}, QDir::Files);
 }
 
-}  // namespace
+} // namespace
 
 class TestModelLocator : public QObject {
     Q_OBJECT
@@ -102,8 +102,8 @@ void TestModelLocator::modelsDirectory_data()
 {
     // The executable sits in root/a/b/bin.
     QTest::addColumn<QStringList>("tree");
-    QTest::addColumn<QString>("expected");  // relative to root
-    QTest::addColumn<bool>("canonical");    // whether the answer is the resolved path
+    QTest::addColumn<QString>("expected"); // relative to root
+    QTest::addColumn<bool>("canonical");   // whether the answer is the resolved path
 
     const QString beside = QStringLiteral("a/b/bin/models");
     QTest::newRow("ocr detector only, no model file")
@@ -151,19 +151,19 @@ void TestModelLocator::modelFilePath_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("tessaro.dat first")
-        << QStringList{"Hy-MT2-1.8B-Q8_0.gguf", "Hy-MT2-1.8B-Q4_K_M.gguf", "tessaro.dat", "other-Q4_K_M.gguf"}
-        << QStringLiteral("tessaro.dat");
+    QTest::newRow("tessaro.dat first") << QStringList{"Hy-MT2-1.8B-Q8_0.gguf", "Hy-MT2-1.8B-Q4_K_M.gguf", "tessaro.dat",
+                                                      "other-Q4_K_M.gguf"}
+                                       << QStringLiteral("tessaro.dat");
     QTest::newRow("then Q4_K_M") << QStringList{"Hy-MT2-1.8B-Q8_0.gguf", "Hy-MT2-1.8B-Q6_K.gguf",
                                                 "Hy-MT2-1.8B-Q4_K_M.gguf"}
                                  << QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf");
     QTest::newRow("then Q6_K") << QStringList{"Hy-MT2-1.8B-Q8_0.gguf", "Hy-MT2-1.8B-Q6_K.gguf"}
                                << QStringLiteral("Hy-MT2-1.8B-Q6_K.gguf");
-    QTest::newRow("quantized name before plain gguf") << QStringList{"plain.gguf", "my-Q6_K-model.gguf"}
-                                                      << QStringLiteral("my-Q6_K-model.gguf");
+    QTest::newRow("quantized name before plain gguf")
+        << QStringList{"plain.gguf", "my-Q6_K-model.gguf"} << QStringLiteral("my-Q6_K-model.gguf");
     QTest::newRow("any gguf") << QStringList{"plain.gguf", "notes.txt"} << QStringLiteral("plain.gguf");
-    QTest::newRow("quantized name without gguf suffix") << QStringList{"model-Q4_K_M.bin"}
-                                                        << QStringLiteral("tessaro.dat");
+    QTest::newRow("quantized name without gguf suffix")
+        << QStringList{"model-Q4_K_M.bin"} << QStringLiteral("tessaro.dat");
     QTest::newRow("nothing") << QStringList{} << QStringLiteral("tessaro.dat");
 }
 
@@ -207,8 +207,8 @@ void TestModelLocator::scrambledFileGivesARestoredCopy()
     const QString copy = unscrambleModelHeader(m_models.scrambled());
     QVERIFY(!copy.isEmpty());
     QCOMPARE(QFileInfo(copy).path(), m_tempFolder.path());
-    const QRegularExpression name(QStringLiteral(
-        "^tessaro_model_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.gguf$"));
+    const QRegularExpression name(
+        QStringLiteral("^tessaro_model_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.gguf$"));
     QVERIFY2(name.match(QFileInfo(copy).fileName()).hasMatch(), qPrintable(copy));
     const QByteArray restored = readFile(copy);
     QVERIFY(restored.startsWith("GGUF"));
@@ -224,7 +224,7 @@ void TestModelLocator::scrambledFileGivesARestoredCopy()
 
 void TestModelLocator::nothingToUnscramble_data()
 {
-    QTest::addColumn<QByteArray>("content");  // empty: the file is missing
+    QTest::addColumn<QByteArray>("content"); // empty: the file is missing
     const QByteArray plain = readFile(m_models.chain());
     QByteArray lowerMagic = plain;
     lowerMagic.replace(0, 4, "gguf");

@@ -12,7 +12,7 @@ const QString kZhHead = QStringLiteral("将以下文本翻译为");
 const QString kZhTail = QStringLiteral("注意**只需要输出翻译后的结果，不要额外解释**");
 const QString kEnTail = QStringLiteral("note **output only the translated result, with no extra explanation**");
 
-}  // namespace
+} // namespace
 
 class TestPromptBuilder : public QObject {
     Q_OBJECT
@@ -79,15 +79,18 @@ void TestPromptBuilder::translatePrompt_data()
         << kZhHead + QStringLiteral("中文，使用正式商务用语和恰当的语气，") + kZhTail + QStringLiteral("：\nBonjour");
     QTest::newRow("english to chinese, technical")
         << QStringLiteral("Reboot") << 2 << 1 << 1 << QString()
-        << kZhHead + QStringLiteral("中文，使用准确的技术术语并保持专业文档风格，") + kZhTail + QStringLiteral("：\nReboot");
+        << kZhHead + QStringLiteral("中文，使用准确的技术术语并保持专业文档风格，") + kZhTail +
+               QStringLiteral("：\nReboot");
     QTest::newRow("french to german, technical")
         << QStringLiteral("Bonjour") << 5 << 6 << 1 << QString()
         << QStringLiteral("Translate the following text into German, use accurate technical terminology and keep a "
-                          "professional documentation style, ") + kEnTail + QStringLiteral(":\nBonjour");
+                          "professional documentation style, ") +
+               kEnTail + QStringLiteral(":\nBonjour");
     QTest::newRow("french to german, business")
         << QStringLiteral("Bonjour") << 5 << 6 << 2 << QString()
         << QStringLiteral("Translate the following text into German, use formal business language with an "
-                          "appropriate tone, ") + kEnTail + QStringLiteral(":\nBonjour");
+                          "appropriate tone, ") +
+               kEnTail + QStringLiteral(":\nBonjour");
     QTest::newRow("style 3 acts as general")
         << QStringLiteral("Bonjour") << 5 << 6 << 3 << QString()
         << QStringLiteral("Translate the following text into German, ") + kEnTail + QStringLiteral(":\nBonjour");
@@ -99,14 +102,14 @@ void TestPromptBuilder::translatePrompt_data()
         << QStringLiteral("Translate the following text into French, ") + kEnTail + QStringLiteral(":\nBonjour");
     QTest::newRow("chinese glossary layout")
         << QStringLiteral("Open the kernel") << 2 << 1 << 0 << QStringLiteral("  kernel -> 内核\nshell -> 外壳\n")
-        << kZhHead + QStringLiteral("中文，") + kZhTail
-               + QStringLiteral("。如果术语表中的术语出现，优先使用给定翻译：\n【术语表】\nkernel -> 内核\nshell -> "
-                                "外壳\n【原文】\nOpen the kernel");
+        << kZhHead + QStringLiteral("中文，") + kZhTail +
+               QStringLiteral("。如果术语表中的术语出现，优先使用给定翻译：\n【术语表】\nkernel -> 内核\nshell -> "
+                              "外壳\n【原文】\nOpen the kernel");
     QTest::newRow("english glossary layout")
         << QStringLiteral("Bonjour") << 5 << 6 << 0 << QStringLiteral("Bonjour -> Guten Tag")
-        << QStringLiteral("Translate the following text into German, ") + kEnTail
-               + QStringLiteral(". If a term from the glossary appears, prefer the given translation:\n[Glossary]\n"
-                                "Bonjour -> Guten Tag\n[Source]\nBonjour");
+        << QStringLiteral("Translate the following text into German, ") + kEnTail +
+               QStringLiteral(". If a term from the glossary appears, prefer the given translation:\n[Glossary]\n"
+                              "Bonjour -> Guten Tag\n[Source]\nBonjour");
     QTest::newRow("white space glossary is no glossary")
         << QStringLiteral("Good morning") << 0 << 0 << 0 << QStringLiteral(" \n\t ")
         << kZhHead + QStringLiteral("中文，") + kZhTail + QStringLiteral("：\nGood morning");
@@ -115,9 +118,9 @@ void TestPromptBuilder::translatePrompt_data()
         << QStringLiteral("Translate the following text into , ") + kEnTail + QStringLiteral(":\nBonjour");
     QTest::newRow("placeholders in the source stay")
         << QStringLiteral("100%2 and %1 %3") << 5 << 6 << 0 << QStringLiteral("%1 -> %2")
-        << QStringLiteral("Translate the following text into German, ") + kEnTail
-               + QStringLiteral(". If a term from the glossary appears, prefer the given translation:\n[Glossary]\n"
-                                "%1 -> %2\n[Source]\n100%2 and %1 %3");
+        << QStringLiteral("Translate the following text into German, ") + kEnTail +
+               QStringLiteral(". If a term from the glossary appears, prefer the given translation:\n[Glossary]\n"
+                              "%1 -> %2\n[Source]\n100%2 and %1 %3");
 }
 
 void TestPromptBuilder::translatePrompt()
@@ -140,8 +143,8 @@ void TestPromptBuilder::examplesPrompt_data()
                                 << QStringLiteral("happy accident");
     QTest::newRow("empty gloss") << QStringLiteral("serendipity") << QStringLiteral("   ")
                                  << QStringLiteral("(no definition)");
-    QTest::newRow("placeholder in gloss") << QStringLiteral("serendipity") << QStringLiteral("%1")
-                                          << QStringLiteral("%1");
+    QTest::newRow("placeholder in gloss")
+        << QStringLiteral("serendipity") << QStringLiteral("%1") << QStringLiteral("%1");
 }
 
 void TestPromptBuilder::examplesPrompt()
@@ -152,13 +155,13 @@ void TestPromptBuilder::examplesPrompt()
     const QString expected =
         QStringLiteral("You are a language learning assistant. Write 3 short, natural example sentences for the "
                        "word \"serendipity\", each followed by its Chinese translation. Reference meaning for the "
-                       "word: ")
-        + meaning
-        + QStringLiteral("\nRequirements: each example on its own paragraph; English sentence first, then the "
-                         "Chinese translation; no commentary other than the numbering; no phonetic notation; do not "
-                         "repeat the definition. Output strictly in this format:\n1. <English sentence>\n   "
-                         "<Chinese translation>\n2. <English sentence>\n   <Chinese translation>\n3. <English "
-                         "sentence>\n   <Chinese translation>");
+                       "word: ") +
+        meaning +
+        QStringLiteral("\nRequirements: each example on its own paragraph; English sentence first, then the "
+                       "Chinese translation; no commentary other than the numbering; no phonetic notation; do not "
+                       "repeat the definition. Output strictly in this format:\n1. <English sentence>\n   "
+                       "<Chinese translation>\n2. <English sentence>\n   <Chinese translation>\n3. <English "
+                       "sentence>\n   <Chinese translation>");
     QCOMPARE(buildExamplesPrompt(word, gloss), expected);
 }
 

@@ -83,7 +83,7 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-}  // namespace
+} // namespace
 
 QString mediumModelAnswer()
 {
@@ -131,19 +131,21 @@ bool EngineFixtureModels::writeAll(const QString &folder, unsigned char scramble
     const SuccessorMap instantEnd{{byteTokenId('\n'), kImEndId}};
     const SuccessorMap endless{{byteTokenId('\n'), byteTokenId('a')}, {byteTokenId('a'), byteTokenId('a')}};
     const QString chatMl = chatMlTemplate();
-    if (!writeSuccessorModel(chain, chatMl, m_chain, error) || !writeSuccessorModel(instantEnd, chatMl, m_instantEnd, error)
-        || !writeSuccessorModel(chain, QString(), m_chainNoTemplate, error)
-        || !writeSuccessorModel(medium, chatMl, m_medium, error) || !writeSuccessorModel(endless, chatMl, m_endless, error)
-        || !writeSuccessorModel(endless, QString(), m_endlessNoTemplate, error)
-        || !writeSuccessorModel(endless, QStringLiteral("{{ unknown_dialect }}"), m_endlessUnknownTemplate, error))
+    if (!writeSuccessorModel(chain, chatMl, m_chain, error) ||
+        !writeSuccessorModel(instantEnd, chatMl, m_instantEnd, error) ||
+        !writeSuccessorModel(chain, QString(), m_chainNoTemplate, error) ||
+        !writeSuccessorModel(medium, chatMl, m_medium, error) ||
+        !writeSuccessorModel(endless, chatMl, m_endless, error) ||
+        !writeSuccessorModel(endless, QString(), m_endlessNoTemplate, error) ||
+        !writeSuccessorModel(endless, QStringLiteral("{{ unknown_dialect }}"), m_endlessUnknownTemplate, error))
         return false;
 
     const QByteArray whole = readBytes(m_chain);
     QByteArray foreign = whole;
     foreign.replace(0, 4, "GGUX");
-    return writeBytes(m_truncated, whole.left(whole.size() / 2), error) && writeBytes(m_wrongMagic, foreign, error)
-           && writeBytes(m_zeroBytes, QByteArray(), error)
-           && writeHeaderScrambledCopy(m_chain, m_scrambled, scrambleKey, error);
+    return writeBytes(m_truncated, whole.left(whole.size() / 2), error) && writeBytes(m_wrongMagic, foreign, error) &&
+           writeBytes(m_zeroBytes, QByteArray(), error) &&
+           writeHeaderScrambledCopy(m_chain, m_scrambled, scrambleKey, error);
 }
 
-}  // namespace tessaro::test
+} // namespace tessaro::test

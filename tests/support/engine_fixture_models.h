@@ -22,18 +22,18 @@ public:
     // with a reason in `error` when one cannot be written.
     bool writeAll(const QString &folder, unsigned char scrambleKey, QString *error = nullptr);
 
-    QString chain() const { return m_chain; }                 // answers chainModelAnswer(), then ends
-    QString instantEnd() const { return m_instantEnd; }       // ends before its first token
-    QString chainNoTemplate() const { return m_chainNoTemplate; }  // chain model without a chat template
-    QString medium() const { return m_medium; }               // answers mediumModelAnswer(), then ends
-    QString endless() const { return m_endless; }             // answers "a" forever, never ends
+    QString chain() const { return m_chain; }                     // answers chainModelAnswer(), then ends
+    QString instantEnd() const { return m_instantEnd; }           // ends before its first token
+    QString chainNoTemplate() const { return m_chainNoTemplate; } // chain model without a chat template
+    QString medium() const { return m_medium; }                   // answers mediumModelAnswer(), then ends
+    QString endless() const { return m_endless; }                 // answers "a" forever, never ends
     QString endlessNoTemplate() const { return m_endlessNoTemplate; }
     // The endless model with a template that llama.cpp does not recognise.
     QString endlessUnknownTemplate() const { return m_endlessUnknownTemplate; }
-    QString truncated() const { return m_truncated; }         // the chain model cut in half
-    QString wrongMagic() const { return m_wrongMagic; }       // the chain model with a foreign magic
+    QString truncated() const { return m_truncated; }   // the chain model cut in half
+    QString wrongMagic() const { return m_wrongMagic; } // the chain model with a foreign magic
     QString zeroBytes() const { return m_zeroBytes; }
-    QString scrambled() const { return m_scrambled; }         // the chain model, header XOR-scrambled
+    QString scrambled() const { return m_scrambled; } // the chain model, header XOR-scrambled
 
 private:
     QString m_chain;
@@ -56,4 +56,4 @@ bool writeHeaderScrambledCopy(const QString &source, const QString &target, unsi
 // The ChatML text the fixtures' template produces for one user message, with the assistant prefix.
 QByteArray chatMlFormatted(const QByteArray &userContent);
 
-}  // namespace tessaro::test
+} // namespace tessaro::test
