@@ -56,6 +56,11 @@ void clearErrorLog()
 
 std::once_flag g_libraryInit;
 
+int64_t nanosecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
 } // namespace
 
 void capThreadsToProcessors(llama_context_params &params)
@@ -64,15 +69,6 @@ void capThreadsToProcessors(llama_context_params &params)
     params.n_threads = qMin(params.n_threads, processors);
     params.n_threads_batch = qMin(params.n_threads_batch, processors);
 }
-
-namespace {
-
-int64_t nanosecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-}
-
-} // namespace
 
 struct LlamaRuntime::State {
     // Declared so that destruction runs sampler, context, model: the reverse of creation.

@@ -267,11 +267,17 @@ int main(int argc, char *argv[])
         bare.run(prompt, 8); // warm-up: pages of the mapped model, caches
         Figures rt;
         Figures br;
+        // Alternating which goes first, so that a drift of the machine's load favours neither.
         for (int r = 0; r < rounds; ++r) {
-            br.keepBest(figuresFrom(bare.run(prompt, kGenerated)));
-            QString error;
-            runtime.generate(QString::fromLatin1(prompt), &error);
-            rt.keepBest(figuresFrom(runtime.lastTimings()));
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((r + turn) % 2 == 0) {
+                    br.keepBest(figuresFrom(bare.run(prompt, kGenerated)));
+                } else {
+                    QString error;
+                    runtime.generate(QString::fromLatin1(prompt), &error);
+                    rt.keepBest(figuresFrom(runtime.lastTimings()));
+                }
+            }
         }
         std::printf("%-13s %6d | %8.1f %8.1f %8.3f   | %8.2f %8.2f %8.3f   | %8.1f %8.1f %8.3f\n", c.name,
                     rt.promptTokens, rt.promptTps, br.promptTps, ratio(rt.promptTps, br.promptTps), rt.genTps,
