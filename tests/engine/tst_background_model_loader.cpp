@@ -1,0 +1,234 @@
+// The background model load as the main window uses it: unscrambling and loading off the main
+// thread, the outcome back on it, and the unscrambled copies cleaned up.
+#include "background_model_loader.h"
+#include "engine_fixture_models.h"
+#include "hy_mt_engine.h"
+#include "model_locator.h"
+#include "test_environment.h"
+
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace tessaro;
+using namespace tessaro::test;
+
+namespace {
+
+QStringList temporaryCopies()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("tessaro_model_*")}, QDir::Files);
+}
+
+TranslateRequest request(const QString &text)
+{
+    TranslateRequest r;
+    r.text = text;
+    return r;
+}
+
+// An engine whose load throws, as a foreign implementation of the contract might.
+class ThrowingEngine : public ITranslationEngine {
+public:
+    bool isReady() const override { return false; }
+    QString statusText() const override { return QString(); }
+    bool loadModel(const QString &) override { throw std::runtime_error("load exploded"); }
+    void unloadModel() override {}
+    void translate(const TranslateRequest &) override {}
+};
+
+} // namespace
+
+class TestBackgroundModelLoader : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void scrambledModelLoadsFromACopyOffTheMainThread();
+    void plainModelNeedsNoCopy();
+    void reloadRemovesThePreviousCopy();
+    void loadsStartedTogetherLeaveOneCopy();
+    void exitRemovesTheCopies();
+    void missingModelFails();
+    void exceptionCountsAsFailure();
+    void startFindsTheModelBesideTheExecutable();
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_tempFolder;
+    EngineFixtureModels m_models;
+};
+
+void TestBackgroundModelLoader::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_tempFolder.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_tempFolder.path()));
+    QCOMPARE(QDir::tempPath(), m_tempFolder.path());
+    QString error;
+    QVERIFY2(m_models.writeAll(m_dir.path(), kModelHeaderXorKey, &error), qPrintable(error));
+}
+
+void TestBackgroundModelLoader::cleanup()
+{
+    for (const QString &name : temporaryCopies())
+        QFile::remove(QDir(QDir::tempPath()).filePath(name));
+}
+
+void TestBackgroundModelLoader::scrambledModelLoadsFromACopyOffTheMainThread()
+{
+    HyMtEngine engine;
+    BackgroundModelLoader loader(&engine);
+    QThread *loadingThread = nullptr;
+    connect(
+        &engine, &HyMtEngine::statusChanged, this,
+        [&loadingThread](const QString &status) {
+            if (status.startsWith(QStringLiteral("Loading model:")))
+                loadingThread = QThread::currentThread();
+        },
+        Qt::DirectConnection);
+    QThread *finishedOn = nullptr;
+    connect(&loader, &BackgroundModelLoader::loadFinished, this,
+            [&finishedOn] { finishedOn = QThread::currentThread(); });
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+
+    loader.startLoading(m_models.scrambled());
+    QVERIFY(loader.isLoading());
+    QVERIFY(finished.wait(60000));
+    QVERIFY(!loader.isLoading());
+    QCOMPARE(finishedOn, QThread::currentThread());
+    QVERIFY(loadingThread != nullptr && loadingThread != QThread::currentThread());
+
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    const QString copy = finished.at(0).at(1).toString();
+    QCOMPARE(loader.temporaryModelPath(), copy);
+    QCOMPARE(temporaryCopies(), QStringList{QFileInfo(copy).fileName()});
+    // The engine names the copy it loaded, not the file that was found.
+    QCOMPARE(engine.statusText(), QStringLiteral("Ready · %1 · GPU layers 0 · local llama.cpp · offline by default")
+                                      .arg(QFileInfo(copy).fileName()));
+    QCOMPARE(engine.translateSync(request(QStringLiteral("Hello"))).text, chainModelAnswer());
+}
+
+void TestBackgroundModelLoader::plainModelNeedsNoCopy()
+{
+    HyMtEngine engine;
+    BackgroundModelLoader loader(&engine);
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+    loader.startLoading(m_models.chain());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(finished.at(0).at(1).toString(), m_models.chain());
+    QCOMPARE(loader.temporaryModelPath(), QString());
+    QCOMPARE(temporaryCopies(), QStringList());
+}
+
+void TestBackgroundModelLoader::reloadRemovesThePreviousCopy()
+{
+    HyMtEngine engine;
+    BackgroundModelLoader loader(&engine);
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+    loader.startLoading(m_models.scrambled());
+    QVERIFY(finished.wait(60000));
+    const QString first = loader.temporaryModelPath();
+    QVERIFY(QFileInfo::exists(first));
+
+    engine.setGpuLayers(2);
+    loader.startLoading(m_models.scrambled());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
+    const QString second = loader.temporaryModelPath();
+    QVERIFY(second != first);
+    QVERIFY(!QFileInfo::exists(first));
+    QCOMPARE(temporaryCopies(), QStringList{QFileInfo(second).fileName()});
+    QVERIFY(engine.statusText().contains(QStringLiteral("GPU layers 2")));
+
+    // Loading a plain file afterwards leaves no copy at all.
+    loader.startLoading(m_models.chain());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 60000);
+    QCOMPARE(temporaryCopies(), QStringList());
+    QCOMPARE(loader.temporaryModelPath(), QString());
+}
+
+void TestBackgroundModelLoader::loadsStartedTogetherLeaveOneCopy()
+{
+    HyMtEngine engine;
+    BackgroundModelLoader loader(&engine);
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+    loader.startLoading(m_models.scrambled());
+    loader.startLoading(m_models.scrambled());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
+    QVERIFY(engine.isReady());
+    const QStringList left = temporaryCopies();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(QDir(QDir::tempPath()).filePath(left.first()), loader.temporaryModelPath());
+    QVERIFY(engine.statusText().contains(left.first()));
+}
+
+void TestBackgroundModelLoader::exitRemovesTheCopies()
+{
+    HyMtEngine engine;
+    {
+        BackgroundModelLoader loader(&engine);
+        QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+        loader.startLoading(m_models.scrambled());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(temporaryCopies().size(), 1);
+        loader.removeTemporaryCopies();
+        QCOMPARE(temporaryCopies(), QStringList());
+        QCOMPARE(loader.temporaryModelPath(), QString());
+    }
+    {
+        // Destroyed while its load still runs: the destructor waits for it and removes its copy.
+        BackgroundModelLoader loader(&engine);
+        loader.startLoading(m_models.scrambled());
+    }
+    QCOMPARE(temporaryCopies(), QStringList());
+    QVERIFY(engine.isReady());
+}
+
+void TestBackgroundModelLoader::missingModelFails()
+{
+    HyMtEngine engine;
+    BackgroundModelLoader loader(&engine);
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+    const QString missing = m_dir.filePath(QStringLiteral("absent/tessaro.dat"));
+    loader.startLoading(missing);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), missing);
+    QVERIFY(engine.statusText().startsWith(QStringLiteral("Model not found: ")));
+}
+
+void TestBackgroundModelLoader::exceptionCountsAsFailure()
+{
+    ThrowingEngine engine;
+    BackgroundModelLoader loader(&engine);
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+    loader.startLoading(m_models.chain());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+}
+
+void TestBackgroundModelLoader::startFindsTheModelBesideTheExecutable()
+{
+    // No models folder anywhere: the default one is created and the load fails as not found.
+    const QString appDir = m_dir.filePath(QStringLiteral("install/lib/app/bin"));
+    QVERIFY(QDir().mkpath(appDir));
+    HyMtEngine engine;
+    BackgroundModelLoader loader(&engine, appDir);
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+    const QString expected = QDir(appDir).filePath(QStringLiteral("models/tessaro.dat"));
+    QCOMPARE(loader.start(), expected);
+    QVERIFY(QFileInfo(QDir(appDir).filePath(QStringLiteral("models"))).isDir());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+
+    // The packaged, scrambled tessaro.dat placed there loads through a copy.
+    QVERIFY(QFile::copy(m_models.scrambled(), expected));
+    QCOMPARE(loader.start(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
+    QCOMPARE(finished.at(1).at(0).toBool(), true);
+    QVERIFY(engine.statusText().contains(QStringLiteral("tessaro_model_")));
+}
+
+TESSARO_TEST_GUILESS_MAIN(TestBackgroundModelLoader)
+#include "tst_background_model_loader.moc"
