@@ -1,6 +1,7 @@
 #include "tessaro_window.h"
 
 #include "app_settings.h"
+#include "background_model_loader.h"
 #include "composite_ocr_engine.h"
 #include "gpu_backend_probe.h"
 #include "hy_mt_engine.h"
@@ -54,6 +55,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     // OCR engine, once they are part of the program.
     m_ocr = std::make_unique<CompositeOcrEngine>();
     // The floating result popup is created here, after the OCR engine.
+    m_modelLoader = std::make_unique<BackgroundModelLoader>(m_engine.get(), m_environment.applicationFolder);
 
     m_ui->modeCombo->addItem(tr("Translate (sentence)"), kTranslatePage);
     m_ui->modeCombo->addItem(tr("History"), kHistoryPage);
@@ -78,6 +80,8 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     });
     connect(m_engine.get(), &ITranslationEngine::translateFinished, this, &Tessaro::onTranslateFinished);
     connect(m_engine.get(), &ITranslationEngine::statusChanged, this, &Tessaro::onEngineStatus);
+    connect(m_modelLoader.get(), &BackgroundModelLoader::loadFinished, this,
+            [this](bool ok, const QString &) { onModelLoadCompleted(ok); });
     connect(m_history.get(), &LocalHistory::changed, this, [this] {
         m_historyStatus = m_history->statusText();
         refreshStatusPanel();
@@ -104,9 +108,10 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
 
 Tessaro::~Tessaro()
 {
-    // The unscrambled copy is as large as the model: it must not outlive the run.
-    if (!m_temporaryModelPath.isEmpty())
-        QFile::remove(m_temporaryModelPath);
+    // The unscrambled copy is as large as the model: it must not outlive the run. The loader waits
+    // for a load still running, which would otherwise reach an engine that is gone.
+    m_modelLoader->removeTemporaryCopies();
+    m_modelLoader.reset();
     // Fixed order; the engine goes last and frees the model.
     m_ocr.reset();
     m_glossary.reset();

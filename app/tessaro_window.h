@@ -13,6 +13,7 @@ class TessaroClass;
 }
 
 namespace tessaro {
+class BackgroundModelLoader;
 class HyMtEngine;
 class LocalHistory;
 class TermBase;
@@ -64,7 +65,7 @@ private:
     void openTermBase();
     void startDeferredInit();
     void loadModelInBackground();
-    void onModelLoadCompleted(bool ok, const QString &temporaryCopy);
+    void onModelLoadCompleted(bool ok);
 
     void requestTranslation(const QString &text, bool toPopup);
     tessaro::TranslateRequest buildRequest(const QString &text) const;
@@ -85,6 +86,8 @@ private:
     std::unique_ptr<tessaro::LocalHistory> m_history;
     std::unique_ptr<tessaro::TermBase> m_glossary;
     std::unique_ptr<tessaro::CompositeOcrEngine> m_ocr;
+    // Runs each model load on a thread of its own and owns the unscrambled model copies.
+    std::unique_ptr<tessaro::BackgroundModelLoader> m_modelLoader;
     // The global hotkeys, selection and screenshot capture and the floating popup join these
     // objects (created in the constructor, deleted in the destructor's order) with their issues.
 
@@ -97,5 +100,4 @@ private:
     QString m_historyStatus;
     QString m_glossaryStatus;
     QString m_gpuStatus;
-    QString m_temporaryModelPath;
 };
