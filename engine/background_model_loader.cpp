@@ -1,0 +1,108 @@
+#include "background_model_loader.h"
+
+#include "model_locator.h"
+#include "translation_engine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <exception>
+
+namespace tessaro {
+
+BackgroundModelLoader::BackgroundModelLoader(ITranslationEngine *engine, const QString &applicationDirectory,
+                                             QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_applicationDirectory(applicationDirectory)
+{
+}
+
+BackgroundModelLoader::~BackgroundModelLoader()
+{
+    for (const QPointer<QThread> &thread : qAsConst(m_threads)) {
+        if (thread) {
+            thread->wait();
+            delete thread.data();
+        }
+    }
+    // Outcomes still queued are dropped with this object; their loads are over, so all copies go.
+    QMutexLocker lock(&m_copiesMutex);
+    for (auto it = m_copies.cbegin(); it != m_copies.cend(); ++it)
+        QFile::remove(it.key());
+    m_copies.clear();
+}
+
+QString BackgroundModelLoader::start()
+{
+    const QString appDir =
+        m_applicationDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : m_applicationDirectory;
+    const QString models = ModelLocator::modelsDirectory(appDir);
+    QDir().mkpath(models);
+    const QString modelFile = ModelLocator::modelFilePath(models);
+    startLoading(modelFile);
+    return modelFile;
+}
+
+void BackgroundModelLoader::startLoading(const QString &modelFile)
+{
+    ++m_running;
+    m_threads.removeAll(QPointer<QThread>());
+    QThread *thread = QThread::create([this, modelFile] {
+        const QString copy = unscrambleModelHeader(modelFile);
+        if (!copy.isEmpty()) {
+            QMutexLocker lock(&m_copiesMutex);
+            m_copies.insert(copy, false);
+        }
+        const QString chosen = copy.isEmpty() ? modelFile : copy;
+        bool ok = false;
+        try {
+            ok = m_engine->loadModel(chosen);
+        } catch (...) {
+            ok = false;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, ok, copy, chosen] { finishLoad(ok, copy, chosen); }, Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_threads.append(thread);
+    thread->start(QThread::InheritPriority);
+}
+
+void BackgroundModelLoader::finishLoad(bool ok, const QString &copyPath, const QString &loadedPath)
+{
+    --m_running;
+    {
+        QMutexLocker lock(&m_copiesMutex);
+        if (!copyPath.isEmpty())
+            m_copies.insert(copyPath, true);
+    }
+    // The engine now holds this load's model (or none, when it failed): earlier copies are unused.
+    m_currentCopy = copyPath;
+    removeFinishedCopiesExcept(copyPath);
+    emit loadFinished(ok, loadedPath);
+}
+
+void BackgroundModelLoader::removeFinishedCopiesExcept(const QString &keep)
+{
+    QMutexLocker lock(&m_copiesMutex);
+    for (auto it = m_copies.begin(); it != m_copies.end();) {
+        if (it.value() && it.key() != keep) {
+            QFile::remove(it.key());
+            it = m_copies.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void BackgroundModelLoader::removeTemporaryCopies()
+{
+    removeFinishedCopiesExcept(QString());
+    m_currentCopy.clear();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,205 @@
+#include "hy_mt_engine.h"
+
+#include "llama_runtime.h"
+#include "prompt_builder.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+
+namespace tessaro {
+
+HyMtEngine::HyMtEngine(QObject *parent)
+    : ITranslationEngine(parent)
+    , m_runtime(std::make_unique<LlamaRuntime>())
+{
+    registerTranslationMetaTypes();
+    setStatus(tr("Model not loaded"));
+}
+
+HyMtEngine::~HyMtEngine()
+{
+    m_runtime->unload();
+    // A request thread still refers to the engine after its inference (to clear the busy flag and
+    // post its result), so the engine outlives it. With the model gone that is at most one short
+    // "Model not loaded" inference.
+    for (const QPointer<QThread> &thread : qAsConst(m_requestThreads)) {
+        if (thread) {
+            thread->wait();
+            delete thread.data();
+        }
+    }
+    QMutexLocker lock(&m_mutex);
+    m_modelPath.clear();
+    m_ready = false;
+}
+
+void HyMtEngine::setGpuLayers(int layers)
+{
+    QMutexLocker lock(&m_mutex);
+    m_gpuLayers = layers;
+}
+
+bool HyMtEngine::isReady() const
+{
+    return m_ready;
+}
+
+QString HyMtEngine::statusText() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_status;
+}
+
+void HyMtEngine::setStatus(const QString &text)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_status = text;
+    }
+    emit statusChanged(text);
+}
+
+bool HyMtEngine::loadModel(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() || !file.isFile()) {
+        m_ready = false;
+        setStatus(tr("Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in models/ (offline by "
+                     "default; copy it manually)"));
+        emit readyChanged(false);
+        return false;
+    }
+    int layers = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        layers = m_gpuLayers;
+    }
+    const QString name = file.fileName();
+    const QString absolutePath = file.absoluteFilePath();
+    setStatus(tr("Loading model: %1 (GPU layers %2)…").arg(name).arg(layers));
+
+    if (m_runtime->load(absolutePath, layers)) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_modelPath = absolutePath;
+        }
+        m_ready = true;
+        setStatus(tr("Ready · %1 · GPU layers %2 · local llama.cpp · offline by default").arg(name).arg(layers));
+        emit readyChanged(true);
+        return true;
+    }
+
+    m_ready = false;
+    const QString lowerName = name.toLower();
+    QString message;
+    if (lowerName.contains(QLatin1String("1.25")) || lowerName.contains(QLatin1String("2bit"))
+        || lowerName.contains(QLatin1String("stq"))) {
+        message = tr("Model load failed: %1 is AngelSlim STQ quantized; the Linux-x64 bundled llama.cpp cannot load "
+                     "it. Use models/Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB) instead, downloadable via "
+                     "scripts/download_hymt_q4")
+                      .arg(name);
+    } else {
+        const QString log = llamaErrorLog().trimmed();
+        const QString detail = log.isEmpty() ? tr(" (check that the GGUF is intact)")
+                                             : QStringLiteral(" (%1)").arg(log.left(180).simplified());
+        message = tr("Model load failed: %1").arg(name) + detail;
+    }
+    setStatus(message);
+    emit readyChanged(false);
+    return false;
+}
+
+void HyMtEngine::unloadModel()
+{
+    m_runtime->unload();
+    QMutexLocker lock(&m_mutex);
+    m_modelPath.clear();
+    m_ready = false;
+}
+
+void HyMtEngine::translate(const TranslateRequest &request)
+{
+    const QString text = request.text.trimmed();
+    if (text.isEmpty()) {
+        emit translateFinished(TranslateResult::failure(tr("No text to translate")));
+        return;
+    }
+    const int source = request.sourceLanguage == 0 ? detectLanguage(text) : request.sourceLanguage;
+    startInference(buildTranslatePrompt(text, source, request.targetLanguage, request.style, request.glossary), false);
+}
+
+void HyMtEngine::generateExamples(const QString &word, const QString &gloss)
+{
+    const QString trimmed = word.trimmed();
+    if (trimmed.isEmpty()) {
+        emit examplesFinished(TranslateResult::failure(tr("No word to generate examples for")));
+        return;
+    }
+    startInference(buildExamplesPrompt(trimmed, gloss), true);
+}
+
+void HyMtEngine::emitFinished(bool examples, const TranslateResult &result)
+{
+    if (examples)
+        emit examplesFinished(result);
+    else
+        emit translateFinished(result);
+}
+
+void HyMtEngine::startInference(const QString &prompt, bool examples)
+{
+    if (m_busy.exchange(true)) {
+        emitFinished(examples, TranslateResult::failure(tr("Previous inference not finished yet, please wait")));
+        return;
+    }
+    if (!m_ready) {
+        m_busy = false;
+        emitFinished(examples, TranslateResult::failure(statusText()));
+        return;
+    }
+
+    m_requestThreads.removeAll(QPointer<QThread>());
+    QThread *thread = QThread::create([this, prompt, examples] {
+        const TranslateResult result = runInference(prompt);
+        // Cleared before the result is delivered: the next request may start while this result
+        // still waits in the main thread's queue.
+        m_busy = false;
+        QMetaObject::invokeMethod(
+            this, [this, examples, result] { emitFinished(examples, result); }, Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_requestThreads.append(thread);
+    thread->start(QThread::InheritPriority);
+}
+
+TranslateResult HyMtEngine::runInference(const QString &prompt)
+{
+    QString error;
+    const QString answer = m_runtime->generate(prompt, &error);
+    if (!answer.isEmpty())
+        return TranslateResult::success(answer);
+    return TranslateResult::failure(error.isEmpty() ? tr("Translation failed") : error);
+}
+
+TranslateResult HyMtEngine::translateSync(const TranslateRequest &request)
+{
+    if (m_busy.exchange(true))
+        return TranslateResult::failure(tr("Engine busy"));
+    if (!m_ready) {
+        m_busy = false;
+        return TranslateResult::failure(tr("The translation model is still loading. Please try again in a moment."));
+    }
+    const QString text = request.text.trimmed();
+    if (text.isEmpty()) {
+        m_busy = false;
+        return TranslateResult::failure(tr("No text to translate"));
+    }
+    const int source = request.sourceLanguage == 0 ? detectLanguage(text) : request.sourceLanguage;
+    const TranslateResult result =
+        runInference(buildTranslatePrompt(text, source, request.targetLanguage, request.style, request.glossary));
+    m_busy = false;
+    return result;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,241 @@
+#include "llama_runtime.h"
+
+#include <llama-cpp.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+namespace tessaro {
+
+namespace {
+
+QString runtimeText(const char *text)
+{
+    return QCoreApplication::translate("LlamaRuntime", text);
+}
+
+// The library's error lines: written to standard error as they come and kept for the load-failure
+// message. Bounded so that a chatty failure cannot grow it without end.
+QMutex g_errorLogMutex;
+QString g_errorLog;
+constexpr int kErrorLogLimit = 4000;
+constexpr int kErrorLogKeep = 3000;
+
+// A continuation line belongs to the level of the line it continues; the library also continues
+// its info-level progress dots, which are no error.
+std::atomic<int> g_lastLogLevel{GGML_LOG_LEVEL_NONE};
+
+void logCallback(ggml_log_level level, const char *text, void * /*userData*/)
+{
+    int effective = level;
+    if (level == GGML_LOG_LEVEL_CONT)
+        effective = g_lastLogLevel.load();
+    else
+        g_lastLogLevel.store(level);
+    if (effective < GGML_LOG_LEVEL_ERROR || !text)
+        return;
+    std::fprintf(stderr, "%s", text);
+    QMutexLocker lock(&g_errorLogMutex);
+    g_errorLog += QString::fromUtf8(text);
+    if (g_errorLog.size() > kErrorLogLimit)
+        g_errorLog = g_errorLog.right(kErrorLogKeep);
+}
+
+void clearErrorLog()
+{
+    QMutexLocker lock(&g_errorLogMutex);
+    g_errorLog.clear();
+}
+
+std::once_flag g_libraryInit;
+
+int64_t nanosecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+struct LlamaRuntime::State {
+    // Declared so that destruction runs sampler, context, model: the reverse of creation.
+    llama_model_ptr model;
+    llama_context_ptr context;
+    llama_sampler_ptr sampler;
+    const llama_vocab *vocab = nullptr;
+    int contextSize = 0;
+    GenerationTimings timings;
+
+    void release()
+    {
+        sampler.reset();
+        context.reset();
+        model.reset();
+        vocab = nullptr;
+        contextSize = 0;
+    }
+};
+
+LlamaRuntime::LlamaRuntime()
+    : m_state(std::make_unique<State>())
+{
+}
+
+LlamaRuntime::~LlamaRuntime()
+{
+    unload();
+}
+
+void LlamaRuntime::unload()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state->release();
+}
+
+bool LlamaRuntime::load(const QString &path, int gpuLayers)
+{
+    unload();
+    std::call_once(g_libraryInit, [] {
+        llama_log_set(logCallback, nullptr);
+        ggml_backend_load_all();
+    });
+    clearErrorLog();
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    llama_model_params modelParams = llama_model_default_params();
+    modelParams.n_gpu_layers = gpuLayers;
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    m_state->model.reset(llama_model_load_from_file(file.constData(), modelParams));
+    if (!m_state->model)
+        return false;
+    m_state->vocab = llama_model_get_vocab(m_state->model.get());
+
+    llama_context_params contextParams = llama_context_default_params();
+    contextParams.n_ctx = kContextSize;
+    contextParams.n_batch = kContextSize;
+    m_state->context.reset(llama_init_from_model(m_state->model.get(), contextParams));
+    if (!m_state->context) {
+        m_state->release();
+        return false;
+    }
+    m_state->contextSize = kContextSize;
+
+    llama_sampler_chain_params chainParams = llama_sampler_chain_default_params();
+    llama_sampler *chain = llama_sampler_chain_init(chainParams);
+    llama_sampler_chain_add(chain, llama_sampler_init_top_k(20));
+    llama_sampler_chain_add(chain, llama_sampler_init_top_p(0.6f, 1));
+    llama_sampler_chain_add(chain, llama_sampler_init_temp(0.7f));
+    llama_sampler_chain_add(chain,
+                            llama_sampler_init_penalties(llama_vocab_n_tokens(m_state->vocab), 64, 1.05f, 0.0f, 0.0f));
+    llama_sampler_chain_add(chain, llama_sampler_init_dist(LLAMA_DEFAULT_SEED));
+    m_state->sampler.reset(chain);
+    return true;
+}
+
+QString LlamaRuntime::generate(const QString &prompt, QString *error)
+{
+    const auto started = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    State &s = *m_state;
+    auto fail = [error](const char *message) {
+        if (error)
+            *error = runtimeText(message);
+        return QString();
+    };
+    if (!s.model || !s.context || !s.sampler || !s.vocab)
+        return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Model not loaded"));
+
+    s.timings = GenerationTimings();
+    struct TimingsEnd {
+        State &state;
+        std::chrono::steady_clock::time_point started;
+        ~TimingsEnd() { state.timings.totalNs = nanosecondsSince(started); }
+    } timingsEnd{s, started};
+
+    llama_memory_clear(llama_get_memory(s.context.get()), true);
+    llama_sampler_reset(s.sampler.get());
+
+    // Chat formatting, sized for the common case and grown once when the template needs more.
+    const QByteArray content = prompt.toUtf8();
+    const llama_chat_message message{"user", content.constData()};
+    const char *chatTemplate = llama_model_chat_template(s.model.get(), nullptr);
+    std::vector<char> formatted(size_t(4) * size_t(s.contextSize));
+    int32_t length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
+                                               int32_t(formatted.size()));
+    if (length > int32_t(formatted.size())) {
+        formatted.resize(size_t(length) + 1);
+        length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
+                                           int32_t(formatted.size()));
+    }
+    QByteArray text;
+    if (length < 0)
+        text = content + '\n';
+    else
+        text = QByteArray(formatted.data(), length);
+
+    const int32_t counted = llama_tokenize(s.vocab, text.constData(), int32_t(text.size()), nullptr, 0, true, true);
+    if (counted >= 0 || counted == INT32_MIN)
+        return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Tokenization failed"));
+    std::vector<llama_token> tokens(size_t(-counted));
+    if (llama_tokenize(s.vocab, text.constData(), int32_t(text.size()), tokens.data(), int32_t(tokens.size()), true,
+                       true) < 0)
+        return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Tokenization failed"));
+    s.timings.promptTokens = int(tokens.size());
+
+    llama_memory_t memory = llama_get_memory(s.context.get());
+    llama_batch batch = llama_batch_get_one(tokens.data(), int32_t(tokens.size()));
+    llama_token current = 0;
+    QByteArray answer;
+    bool contextFull = false;
+    int appended = 0;
+    char piece[256];
+    for (;;) {
+        const int used = llama_memory_seq_pos_max(memory, 0) + 1;
+        if (used + batch.n_tokens >= s.contextSize) {
+            contextFull = true;
+            break;
+        }
+        if (llama_decode(s.context.get(), batch) != 0)
+            return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Inference decoding failed"));
+        if (s.timings.promptDecodedNs == 0)
+            s.timings.promptDecodedNs = nanosecondsSince(started);
+        current = llama_sampler_sample(s.sampler.get(), s.context.get(), -1);
+        if (llama_vocab_is_eog(s.vocab, current))
+            break;
+        const int32_t pieceLength = llama_token_to_piece(s.vocab, current, piece, int32_t(sizeof piece), 0, true);
+        if (pieceLength < 0)
+            return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Token decode failed"));
+        answer.append(piece, pieceLength);
+        s.timings.tokenSampledNs.push_back(nanosecondsSince(started));
+        batch = llama_batch_get_one(&current, 1);
+        if (++appended >= kMaxGeneratedTokens)
+            break;
+    }
+
+    // Converted once, so that characters whose bytes arrived in separate tokens come out whole.
+    const QString result = QString::fromUtf8(answer).trimmed();
+    if (result.isEmpty())
+        return fail(contextFull ? QT_TRANSLATE_NOOP("LlamaRuntime",
+                                                    "Context length insufficient; please shorten the source text")
+                                : QT_TRANSLATE_NOOP("LlamaRuntime", "Model produced no output"));
+    return result;
+}
+
+GenerationTimings LlamaRuntime::lastTimings() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state->timings;
+}
+
+QString llamaErrorLog()
+{
+    QMutexLocker lock(&g_errorLogMutex);
+    return g_errorLog;
+}
+
+}  // namespace tessaro

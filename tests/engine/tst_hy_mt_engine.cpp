@@ -1,0 +1,305 @@
+// HyMtEngine on the real llama.cpp with the GGUF fixtures: the asynchronous and synchronous paths,
+// the one-at-a-time rule, status texts and load failures.
+#include "engine_fixture_models.h"
+#include "hy_mt_engine.h"
+#include "model_locator.h"
+#include "test_environment.h"
+
+#include <QtTest>
+
+using namespace tessaro;
+using namespace tessaro::test;
+
+namespace {
+
+TranslateRequest request(const QString &text)
+{
+    TranslateRequest r;
+    r.text = text;
+    return r;
+}
+
+const QString kNotFound = QStringLiteral("Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in "
+                                         "models/ (offline by default; copy it manually)");
+const QString kBusyAsync = QStringLiteral("Previous inference not finished yet, please wait");
+
+}  // namespace
+
+class TestHyMtEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void refusesBeforeAnyModel();
+    void loadReportsStatusAndReadiness();
+    void chainAnswerThroughBothPaths();
+    void examplesComeThroughTheirOwnSignal();
+    void failuresOfTheModelArriveAsResults();
+    void secondRequestWhileOneRunsIsRefused();
+    void loadFailures_data();
+    void loadFailures();
+    void reloadStaysReadyUntilItFails();
+    void reloadNamesTheNewGpuLayers();
+    void unloadLeavesStatus();
+    void destroyingWhileARequestRunsIsSafe_data();
+    void destroyingWhileARequestRunsIsSafe();
+
+private:
+    QString copyOf(const QString &source, const QString &name);
+
+    QTemporaryDir m_dir;
+    EngineFixtureModels m_models;
+};
+
+void TestHyMtEngine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QVERIFY2(m_models.writeAll(m_dir.path(), kModelHeaderXorKey, &error), qPrintable(error));
+}
+
+QString TestHyMtEngine::copyOf(const QString &source, const QString &name)
+{
+    const QString target = m_dir.filePath(name);
+    QFile::remove(target);
+    return QFile::copy(source, target) ? target : QString();
+}
+
+void TestHyMtEngine::refusesBeforeAnyModel()
+{
+    HyMtEngine engine;
+    QCOMPARE(engine.statusText(), QStringLiteral("Model not loaded"));
+    QVERIFY(!engine.isReady());
+    QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
+    engine.translate(request(QStringLiteral("Hello")));
+    QCOMPARE(finished.count(), 1);  // before translate returned
+    auto result = finished.takeFirst().at(0).value<TranslateResult>();
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, QStringLiteral("Model not loaded"));
+
+    engine.translate(request(QStringLiteral(" \n\t")));
+    QCOMPARE(finished.count(), 1);
+    result = finished.takeFirst().at(0).value<TranslateResult>();
+    QCOMPARE(result.error, QStringLiteral("No text to translate"));
+
+    QSignalSpy examples(&engine, &HyMtEngine::examplesFinished);
+    engine.generateExamples(QStringLiteral("  "), QStringLiteral("gloss"));
+    QCOMPARE(examples.count(), 1);
+    QCOMPARE(examples.takeFirst().at(0).value<TranslateResult>().error,
+             QStringLiteral("No word to generate examples for"));
+
+    QCOMPARE(engine.translateSync(request(QStringLiteral("Hello"))).error,
+             QStringLiteral("The translation model is still loading. Please try again in a moment."));
+}
+
+void TestHyMtEngine::loadReportsStatusAndReadiness()
+{
+    HyMtEngine engine;
+    QSignalSpy status(&engine, &HyMtEngine::statusChanged);
+    QSignalSpy ready(&engine, &HyMtEngine::readyChanged);
+    QVERIFY(engine.loadModel(m_models.chain()));
+    QVERIFY(engine.isReady());
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Loading model: chain.gguf (GPU layers 0)…"));
+    QCOMPARE(status.at(1).at(0).toString(),
+             QStringLiteral("Ready · chain.gguf · GPU layers 0 · local llama.cpp · offline by default"));
+    QCOMPARE(engine.statusText(), status.at(1).at(0).toString());
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(ready.at(0).at(0).toBool(), true);
+}
+
+void TestHyMtEngine::chainAnswerThroughBothPaths()
+{
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.chain()));
+    QThread *deliveredOn = nullptr;
+    TranslateResult delivered;
+    connect(&engine, &HyMtEngine::translateFinished, this, [&](const TranslateResult &result) {
+        deliveredOn = QThread::currentThread();
+        delivered = result;
+    });
+    engine.translate(request(QStringLiteral("  Good morning  ")));
+    QVERIFY(deliveredOn == nullptr);  // the inference runs elsewhere
+    QTRY_VERIFY(deliveredOn != nullptr);
+    QCOMPARE(deliveredOn, QThread::currentThread());
+    QVERIFY(delivered.ok);
+    QCOMPARE(delivered.text, chainModelAnswer());
+    QCOMPARE(delivered.error, QString());
+
+    const TranslateResult sync = engine.translateSync(request(QStringLiteral("早上好")));
+    QVERIFY(sync.ok);
+    QCOMPARE(sync.text, chainModelAnswer());
+    // The busy flag was released by both paths.
+    QVERIFY(engine.translateSync(request(QStringLiteral("again"))).ok);
+}
+
+void TestHyMtEngine::examplesComeThroughTheirOwnSignal()
+{
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.chain()));
+    QSignalSpy examples(&engine, &HyMtEngine::examplesFinished);
+    QSignalSpy translations(&engine, &HyMtEngine::translateFinished);
+    engine.generateExamples(QStringLiteral("serendipity"), QString());
+    QTRY_COMPARE(examples.count(), 1);
+    QCOMPARE(examples.at(0).at(0).value<TranslateResult>().text, chainModelAnswer());
+    QCOMPARE(translations.count(), 0);
+}
+
+void TestHyMtEngine::failuresOfTheModelArriveAsResults()
+{
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.instantEnd()));
+    QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
+    engine.translate(request(QStringLiteral("Hello")));
+    QTRY_COMPARE(finished.count(), 1);
+    const auto result = finished.at(0).at(0).value<TranslateResult>();
+    QVERIFY(!result.ok);
+    QCOMPARE(result.text, QString());
+    QCOMPARE(result.error, QStringLiteral("Model produced no output"));
+    QCOMPARE(engine.translateSync(request(QStringLiteral("Hello"))).error, QStringLiteral("Model produced no output"));
+}
+
+void TestHyMtEngine::secondRequestWhileOneRunsIsRefused()
+{
+    // The endless model answers 1024 tokens: the first request is still running for a while.
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.endless()));
+    QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
+    engine.translate(request(QStringLiteral("first")));
+    engine.translate(request(QStringLiteral("second")));
+    QCOMPARE(finished.count(), 1);
+    const auto refused = finished.takeFirst().at(0).value<TranslateResult>();
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.error, kBusyAsync);
+    QCOMPARE(engine.translateSync(request(QStringLiteral("batch"))).error, QStringLiteral("Engine busy"));
+
+    QTRY_COMPARE(finished.count(), 1);
+    const auto first = finished.takeFirst().at(0).value<TranslateResult>();
+    QVERIFY(first.ok);
+    QCOMPARE(first.text, QString(1024, QLatin1Char('a')));
+
+    // Once it is over, the engine takes requests again.
+    QVERIFY(engine.translateSync(request(QStringLiteral("third"))).ok);
+}
+
+void TestHyMtEngine::loadFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("absent.gguf")) << kNotFound;
+    QTest::newRow("folder instead of a file") << m_dir.path() << kNotFound;
+    const QString stq = QStringLiteral(
+        "Model load failed: %1 is AngelSlim STQ quantized; the Linux-x64 bundled llama.cpp cannot load it. Use "
+        "models/Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB) instead, downloadable via scripts/download_hymt_q4");
+    const QString stqName = QStringLiteral("Hy-MT2-1.8B-STQ.gguf");
+    QTest::newRow("upper-case STQ in the name") << copyOf(m_models.truncated(), stqName) << stq.arg(stqName);
+    const QString twoBit = QStringLiteral("hy-mt2-2Bit.gguf");
+    QTest::newRow("2bit in the name") << copyOf(m_models.truncated(), twoBit) << stq.arg(twoBit);
+    const QString oneQuarter = QStringLiteral("hy-mt2-1.25.gguf");
+    QTest::newRow("1.25 in the name") << copyOf(m_models.truncated(), oneQuarter) << stq.arg(oneQuarter);
+    // The library's two error lines (184 characters) cut to 180, the line break turned into a space.
+    QTest::newRow("library detail") << m_models.truncated()
+                                    << QStringLiteral("Model load failed: truncated.gguf (llama_model_load: error "
+                                                      "loading model: tensor 'output.weight' data is not within the "
+                                                      "file bounds, model is corrupted or incomplete "
+                                                      "llama_model_load_from_file_impl: failed to load m)");
+}
+
+void TestHyMtEngine::loadFailures()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, status);
+    QVERIFY(!path.isEmpty());
+    HyMtEngine engine;
+    QSignalSpy ready(&engine, &HyMtEngine::readyChanged);
+    QSignalSpy statuses(&engine, &HyMtEngine::statusChanged);
+    QVERIFY(!engine.loadModel(path));
+    QVERIFY(!engine.isReady());
+    QCOMPARE(engine.statusText(), status);
+    QCOMPARE(statuses.last().at(0).toString(), status);
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(ready.at(0).at(0).toBool(), false);
+}
+
+void TestHyMtEngine::reloadStaysReadyUntilItFails()
+{
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.chain()));
+    QList<bool> readyWhileLoading;
+    connect(&engine, &HyMtEngine::statusChanged, this, [&](const QString &status) {
+        if (status.startsWith(QStringLiteral("Loading model:")))
+            readyWhileLoading.append(engine.isReady());
+    });
+    QSignalSpy ready(&engine, &HyMtEngine::readyChanged);
+    QVERIFY(!engine.loadModel(m_models.wrongMagic()));
+    QCOMPARE(readyWhileLoading, QList<bool>{true});
+    QVERIFY(!engine.isReady());
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(engine.statusText().startsWith(QStringLiteral("Model load failed: wrong-magic.gguf (")));
+
+    // From the failed state a good load ends ready again.
+    QVERIFY(engine.loadModel(m_models.chain()));
+    QVERIFY(engine.isReady());
+    QCOMPARE(engine.translateSync(request(QStringLiteral("Hello"))).text, chainModelAnswer());
+}
+
+void TestHyMtEngine::reloadNamesTheNewGpuLayers()
+{
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.chain()));
+    engine.setGpuLayers(7);
+    QSignalSpy statuses(&engine, &HyMtEngine::statusChanged);
+    QVERIFY(engine.loadModel(m_models.chain()));
+    QCOMPARE(statuses.at(0).at(0).toString(), QStringLiteral("Loading model: chain.gguf (GPU layers 7)…"));
+    QCOMPARE(engine.statusText(),
+             QStringLiteral("Ready · chain.gguf · GPU layers 7 · local llama.cpp · offline by default"));
+}
+
+void TestHyMtEngine::unloadLeavesStatus()
+{
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.chain()));
+    const QString status = engine.statusText();
+    QSignalSpy signalsSeen(&engine, &HyMtEngine::statusChanged);
+    engine.unloadModel();
+    QVERIFY(!engine.isReady());
+    QCOMPARE(engine.statusText(), status);
+    QCOMPARE(signalsSeen.count(), 0);
+    QCOMPARE(engine.translateSync(request(QStringLiteral("Hello"))).error,
+             QStringLiteral("The translation model is still loading. Please try again in a moment."));
+}
+
+void TestHyMtEngine::destroyingWhileARequestRunsIsSafe_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("during the inference") << 30;
+    QTest::newRow("result queued, not yet delivered") << -1;
+}
+
+void TestHyMtEngine::destroyingWhileARequestRunsIsSafe()
+{
+    QFETCH(int, delayMs);
+    auto *engine = new HyMtEngine;
+    QVERIFY(engine->loadModel(m_models.endless()));
+    int delivered = 0;
+    connect(engine, &HyMtEngine::translateFinished, this, [&delivered] { ++delivered; });
+    engine->translate(request(QStringLiteral("long answer")));
+    if (delayMs > 0) {
+        QThread::msleep(ulong(delayMs));
+    } else if (delayMs < 0) {
+        // Wait without running the event loop until the request thread has cleared the busy flag:
+        // its result is then posted but not delivered.
+        QElapsedTimer timer;
+        timer.start();
+        while (engine->translateSync(TranslateRequest()).error == QStringLiteral("Engine busy")
+               && timer.elapsed() < 30000)
+            QThread::msleep(5);
+    }
+    delete engine;
+    QTest::qWait(100);
+    QCOMPARE(delivered, 0);
+}
+
+TESSARO_TEST_GUILESS_MAIN(TestHyMtEngine)
+#include "tst_hy_mt_engine.moc"

@@ -1,0 +1,139 @@
+#include "engine_fixture_models.h"
+
+#include "gguf_model_writer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <map>
+
+namespace tessaro::test {
+
+namespace {
+
+constexpr int kEmbedding = 64;
+// After the final RMS norm a one-hot embedding has the value sqrt(kEmbedding) = 8 in its slot, so
+// the successor's logit is 8 * kSuccessorWeight = 32 against 0 for every other token.
+constexpr float kSuccessorWeight = 4.0f;
+
+// A token whose successor is fixed, by vocabulary id.
+using SuccessorMap = std::map<int, int>;
+
+SuccessorMap chainSuccessors(const QByteArray &answer, int endId)
+{
+    // Generation starts from the line feed that ends the assistant prefix (and the fallback prompt).
+    SuccessorMap next;
+    int previous = byteTokenId('\n');
+    for (const char c : answer) {
+        const int id = byteTokenId(static_cast<unsigned char>(c));
+        next[previous] = id;
+        previous = id;
+    }
+    next[previous] = endId;
+    return next;
+}
+
+bool writeSuccessorModel(const SuccessorMap &next, const QString &chatTemplate, const QString &path, QString *error)
+{
+    GgufModelSpec spec;
+    spec.embedding = kEmbedding;
+    spec.heads = 2;
+    spec.kvHeads = 2;
+    spec.feedForward = 64;
+    spec.tokens = byteVocabulary();
+    spec.bosId = kBosId;
+    spec.eosId = kImEndId;
+    spec.unknownId = kUnkId;
+    spec.chatTemplate = chatTemplate;
+    // Each token with a successor gets its own embedding slot.
+    std::map<int, int> slotOf;
+    for (const auto &entry : next)
+        slotOf.emplace(entry.first, int(slotOf.size()));
+    if (int(slotOf.size()) > kEmbedding) {
+        if (error)
+            *error = QStringLiteral("too many chain tokens for the embedding");
+        return false;
+    }
+    spec.fill = [next, slotOf](const QByteArray &name, float *data, int64_t ne0, int64_t /*ne1*/) {
+        if (name == "token_embd.weight") {
+            for (const auto &entry : slotOf)
+                data[entry.first * ne0 + entry.second] = 1.0f;
+        } else if (name == "output.weight") {
+            for (const auto &entry : next)
+                data[entry.second * ne0 + slotOf.at(entry.first)] = kSuccessorWeight;
+        }
+    };
+    return writeGgufModel(spec, path, error);
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+QString chainModelAnswer()
+{
+    return QStringLiteral("Hé, 世界!");
+}
+
+QByteArray chatMlFormatted(const QByteArray &userContent)
+{
+    return "<|im_start|>user\n" + userContent + "<|im_end|>\n<|im_start|>assistant\n";
+}
+
+bool writeHeaderScrambledCopy(const QString &source, const QString &target, unsigned char key, QString *error)
+{
+    QByteArray bytes = readBytes(source);
+    for (int i = 0; i < 64 && i < bytes.size(); ++i)
+        bytes[i] = char(static_cast<unsigned char>(bytes[i]) ^ key);
+    return writeBytes(target, bytes, error);
+}
+
+bool EngineFixtureModels::writeAll(const QString &folder, unsigned char scrambleKey, QString *error)
+{
+    const QDir dir(folder);
+    m_chain = dir.filePath(QStringLiteral("chain.gguf"));
+    m_instantEnd = dir.filePath(QStringLiteral("instant-end.gguf"));
+    m_chainNoTemplate = dir.filePath(QStringLiteral("chain-no-template.gguf"));
+    m_endless = dir.filePath(QStringLiteral("endless.gguf"));
+    m_endlessNoTemplate = dir.filePath(QStringLiteral("endless-no-template.gguf"));
+    m_endlessUnknownTemplate = dir.filePath(QStringLiteral("endless-unknown-template.gguf"));
+    m_truncated = dir.filePath(QStringLiteral("truncated.gguf"));
+    m_wrongMagic = dir.filePath(QStringLiteral("wrong-magic.gguf"));
+    m_zeroBytes = dir.filePath(QStringLiteral("zero-bytes.gguf"));
+    m_scrambled = dir.filePath(QStringLiteral("scrambled.dat"));
+
+    const SuccessorMap chain = chainSuccessors(chainModelAnswer().toUtf8(), kImEndId);
+    const SuccessorMap instantEnd{{byteTokenId('\n'), kImEndId}};
+    const SuccessorMap endless{{byteTokenId('\n'), byteTokenId('a')}, {byteTokenId('a'), byteTokenId('a')}};
+    const QString chatMl = chatMlTemplate();
+    if (!writeSuccessorModel(chain, chatMl, m_chain, error) || !writeSuccessorModel(instantEnd, chatMl, m_instantEnd, error)
+        || !writeSuccessorModel(chain, QString(), m_chainNoTemplate, error)
+        || !writeSuccessorModel(endless, chatMl, m_endless, error)
+        || !writeSuccessorModel(endless, QString(), m_endlessNoTemplate, error)
+        || !writeSuccessorModel(endless, QStringLiteral("{{ unknown_dialect }}"), m_endlessUnknownTemplate, error))
+        return false;
+
+    const QByteArray whole = readBytes(m_chain);
+    QByteArray foreign = whole;
+    foreign.replace(0, 4, "GGUX");
+    return writeBytes(m_truncated, whole.left(whole.size() / 2), error) && writeBytes(m_wrongMagic, foreign, error)
+           && writeBytes(m_zeroBytes, QByteArray(), error)
+           && writeHeaderScrambledCopy(m_chain, m_scrambled, scrambleKey, error);
+}
+
+}  // namespace tessaro::test
