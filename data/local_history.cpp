@@ -1,0 +1,144 @@
+#include "local_history.h"
+
+#include "sql_connection.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace tessaro {
+
+namespace {
+
+const QString kCreateTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS history (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind INTEGER NOT NULL,  "
+    "source TEXT,  result TEXT,  created_at INTEGER)");
+const QString kInsert = QStringLiteral("INSERT INTO history(kind, source, result, created_at) VALUES(?,?,?,?)");
+const QString kKeepNewest =
+    QStringLiteral("DELETE FROM history WHERE id NOT IN (  SELECT id FROM history ORDER BY id DESC LIMIT 2000)");
+const QString kSelectRecent =
+    QStringLiteral("SELECT id, kind, source, result, created_at FROM history ORDER BY id DESC LIMIT ?");
+
+// The count line is translated when the store opens; after an add or a clear it is built from the
+// untranslated words, as the history page has always shown it.
+const char kEntriesText[] = QT_TRANSLATE_NOOP("LocalHistory", "History · %1 entries · local only");
+
+} // namespace
+
+LocalHistory::LocalHistory(QObject *parent)
+    : QObject(parent)
+    , m_statusText(QCoreApplication::translate("LocalHistory", "History not open"))
+    , m_connectionName(sqlConnectionName(QStringLiteral("tessaro_history_"), this))
+{
+}
+
+LocalHistory::~LocalHistory()
+{
+    dropSqlConnection(m_connectionName);
+}
+
+bool LocalHistory::open(const QString &path)
+{
+    m_ready = false;
+    m_path = path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+
+    dropSqlConnection(m_connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        m_statusText =
+            QCoreApplication::translate("LocalHistory", "History open failed: %1").arg(db.lastError().text());
+        return false;
+    }
+    QSqlQuery create(db);
+    if (!create.exec(kCreateTable)) {
+        m_statusText = QCoreApplication::translate("LocalHistory", "History table creation failed");
+        return false;
+    }
+    m_ready = true;
+    m_statusText = QCoreApplication::translate("LocalHistory", kEntriesText).arg(count());
+    return true;
+}
+
+int LocalHistory::count() const
+{
+    if (!m_ready)
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM history")) || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+bool LocalHistory::add(int kind, const QString &source, const QString &result)
+{
+    if (!m_ready)
+        return false;
+    const QString trimmed = source.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery insert(db);
+    if (!insert.prepare(kInsert))
+        return false;
+    insert.addBindValue(kind);
+    insert.addBindValue(trimmed.left(kMaxSourceLength));
+    insert.addBindValue(result.left(kMaxResultLength));
+    insert.addBindValue(qint64(QDateTime::currentSecsSinceEpoch()));
+    if (!insert.exec())
+        return false;
+
+    // Keeping only the newest rows is housekeeping: if it fails the row is still recorded, and the
+    // next add tries again.
+    QSqlQuery trim(db);
+    trim.exec(kKeepNewest);
+
+    m_statusText = QString::fromUtf8(kEntriesText).arg(count());
+    emit changed();
+    return true;
+}
+
+QList<HistoryEntry> LocalHistory::recent(int limit) const
+{
+    QList<HistoryEntry> entries;
+    if (!m_ready)
+        return entries;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(kSelectRecent))
+        return entries;
+    query.addBindValue(limit);
+    if (!query.exec())
+        return entries;
+    while (query.next()) {
+        HistoryEntry entry;
+        entry.id = query.value(0).toLongLong();
+        entry.kind = query.value(1).toInt();
+        entry.source = query.value(2).toString();
+        entry.result = query.value(3).toString();
+        entry.createdAt = query.value(4).toLongLong();
+        entries.append(entry);
+    }
+    return entries;
+}
+
+bool LocalHistory::clear()
+{
+    if (!m_ready)
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.exec(QStringLiteral("DELETE FROM history")))
+        return false;
+    m_statusText = QString::fromUtf8(kEntriesText).arg(0);
+    emit changed();
+    return true;
+}
+
+} // namespace tessaro

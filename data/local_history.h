@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace tessaro {
+
+// One recorded translation, as stored in the history table.
+struct HistoryEntry {
+    // Stored kind codes; new kinds are only ever appended.
+    enum Kind : int32_t { Translation = 0, Lookup = 1, Examples = 2 };
+
+    int64_t id = 0;
+    int32_t kind = Translation;
+    QString source;
+    QString result;
+    int64_t createdAt = 0; // whole seconds since the Unix epoch, UTC
+};
+
+// The local translation history: one SQLite file holding the newest 2,000 rows. Main thread only.
+// Until a successful open every operation does nothing and says so through its return value
+// (false, 0, an empty list, "History not ready" from the export); the status text tells the user
+// what happened last.
+class LocalHistory : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxRows = 2000;
+    static constexpr int kMaxSourceLength = 2000; // UTF-16 code units
+    static constexpr int kMaxResultLength = 8000; // UTF-16 code units
+
+    explicit LocalHistory(QObject *parent = nullptr);
+    ~LocalHistory() override;
+
+    // Opens (or re-opens, replacing the connection) the database at `path`, creating its folder and
+    // the history table. On failure the store is not ready and the status text names the reason.
+    bool open(const QString &path);
+    bool isReady() const { return m_ready; }
+    QString statusText() const { return m_statusText; }
+    QString path() const { return m_path; }
+
+    // Number of rows; 0 when not ready or when the query fails.
+    int count() const;
+    // Records one row (source trimmed and cut to 2,000 code units, result cut to 8,000) and drops
+    // all but the newest 2,000 rows. A source that is empty after trimming records nothing. Emits
+    // `changed` on success only.
+    bool add(int kind, const QString &source, const QString &result);
+    // At most `limit` rows, highest id first; empty when not ready or when the query fails.
+    QList<HistoryEntry> recent(int limit) const;
+    // Deletes every row (ids are not reused afterwards). Emits `changed` on success only.
+    bool clear();
+    // Writes the newest 2,000 rows to `path`: the indented JSON document when `password` is empty,
+    // otherwise the encrypted container. On failure returns false with the reason in `error`, and
+    // whatever file was at `path` before stays as it was.
+    bool exportTo(const QString &path, const QString &password, QString *error = nullptr) const;
+
+signals:
+    void changed();
+
+private:
+    QString m_path;
+    QString m_statusText;
+    QString m_connectionName;
+    bool m_ready = false;
+};
+
+} // namespace tessaro

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "glossary_matcher.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace tessaro {
+
+// The user's glossary in one SQLite file: preferred translations of terms, matched against source
+// texts to give the prompt its glossary hint. Sources compare without regard to ASCII case; the
+// spelling first stored stays. Main thread only. Until a successful open every operation does
+// nothing and says so (false, 0, an empty list or hint, "Glossary not open" from the CSV calls).
+class TermBase : public QObject {
+    Q_OBJECT
+public:
+    explicit TermBase(QObject *parent = nullptr);
+    ~TermBase() override;
+
+    // Opens (or re-opens, replacing the connection) the database at `path`, creating its folder and
+    // the terms table. On failure the store is not ready and the status text says so.
+    bool open(const QString &path);
+    bool isReady() const { return m_ready; }
+    QString statusText() const { return m_statusText; }
+    QString path() const { return m_path; }
+
+    // Number of terms; 0 when not ready or when the query fails.
+    int count() const;
+    // Stores the term trimmed, or updates target and note of the term with that source. False when
+    // not ready, when source or target is empty after trimming, or when the database refuses.
+    bool upsert(const GlossaryTerm &term);
+    // Removes the term with that source (any ASCII case); true also when there was none.
+    bool remove(const QString &source);
+    // All terms, longest source first, ties in case-insensitive order; empty on failure.
+    QList<GlossaryTerm> terms() const;
+    // The glossary hint for `text` (see GlossaryMatcher::hintFor); empty when not ready, when the
+    // text is only white space, or when no term occurs.
+    QString hintFor(const QString &text) const;
+
+    // Reads "source,target[,note]" lines (no quoting; '#' starts a comment; a "source" header may
+    // stand on any line) and upserts each. True when at least one term was stored.
+    bool importCsv(const QString &path, QString *error = nullptr);
+    // Writes the header "source,target,note" and one line per term in glossary order, fields as
+    // stored. On failure whatever file was at `path` before stays as it was.
+    bool exportCsv(const QString &path, QString *error = nullptr) const;
+
+signals:
+    void changed();
+
+private:
+    void refreshStatus();
+    const GlossaryMatcher *matcher() const;
+    qint64 dataVersion() const;
+
+    QString m_path;
+    QString m_statusText;
+    QString m_connectionName;
+    bool m_ready = false;
+    // The prepared terms behind hintFor, rebuilt when this store changes them or when another
+    // connection has committed to the file since they were read.
+    mutable std::unique_ptr<GlossaryMatcher> m_matcher;
+    mutable qint64 m_matcherDataVersion = -1;
+};
+
+} // namespace tessaro

@@ -1,0 +1,367 @@
+// LocalHistory against real SQLite files: the row cap, the text limits, ids across a clear, the
+// per-instance connection, every status text, and what each operation does before a good open.
+// The sqlite3 tool reads the files back as any other program would.
+#include "data_oracles.h"
+#include "local_history.h"
+#include "test_environment.h"
+
+#include <QtTest>
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+using namespace tessaro;
+using namespace tessaro::test;
+
+namespace {
+
+QString sqlite3Output(const QString &database, const QString &sql)
+{
+    QString output;
+    QString error;
+    if (!runSqlite3(database, sql, &output, &error))
+        qWarning("%s", qPrintable(error));
+    return output.trimmed();
+}
+
+QStringList historyConnections()
+{
+    return QSqlDatabase::connectionNames().filter(QStringLiteral("tessaro_history_"));
+}
+
+} // namespace
+
+class TestLocalHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void notReadyOperationsDoNothing_data();
+    void notReadyOperationsDoNothing();
+    void openCreatesFolderAndSchema();
+    void openReportsExistingRows();
+    void openTwiceKeepsOneConnection();
+    void connectionNamedAfterInstance();
+    void addStoresTrimmedAndCutTexts_data();
+    void addStoresTrimmedAndCutTexts();
+    void whiteSpaceSourceIsRefused();
+    void keepsNewest2000Rows();
+    void recentReturnsHighestIdsFirst();
+    void clearDoesNotReuseIds();
+    void refusedInsertChangesNothing();
+    void refusedDeletesFailClearOnly();
+
+private:
+    QString freshPath(const QString &name = QStringLiteral("history.db"));
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestLocalHistory::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestLocalHistory::freshPath(const QString &name)
+{
+    return m_dir->filePath(name);
+}
+
+void TestLocalHistory::notReadyOperationsDoNothing_data()
+{
+    QTest::addColumn<QString>("openWhat");
+    QTest::addColumn<QString>("expectedStatus");
+    QTest::newRow("never opened") << QString() << QStringLiteral("History not open");
+    // A folder where the file should be: SQLite cannot open it.
+    QTest::newRow("folder in the way") << QStringLiteral("folder") << QStringLiteral("History open failed: ");
+    // Any file that is not a database opens lazily and then refuses the table.
+    QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("History table creation failed");
+}
+
+void TestLocalHistory::notReadyOperationsDoNothing()
+{
+    QFETCH(QString, openWhat);
+    QFETCH(QString, expectedStatus);
+    LocalHistory history;
+    QSignalSpy changed(&history, &LocalHistory::changed);
+    if (openWhat == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("history.db")));
+        QVERIFY(!history.open(freshPath()));
+    } else if (openWhat == QLatin1String("garbage")) {
+        QFile file(freshPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        QVERIFY(!history.open(freshPath()));
+    }
+    QVERIFY(!history.isReady());
+    QVERIFY2(history.statusText().startsWith(expectedStatus), qPrintable(history.statusText()));
+    if (expectedStatus.endsWith(QLatin1String(": ")))
+        QVERIFY2(history.statusText().size() > expectedStatus.size(), "the driver's error text is missing");
+    QCOMPARE(history.count(), 0);
+    QVERIFY(!history.add(HistoryEntry::Translation, QStringLiteral("hello"), QStringLiteral("hallo")));
+    QVERIFY(history.recent(300).isEmpty());
+    QVERIFY(!history.clear());
+    QString error;
+    QVERIFY(!history.exportTo(freshPath(QStringLiteral("out.json")), QString(), &error));
+    QCOMPARE(error, QStringLiteral("History not ready"));
+    QVERIFY(!QFile::exists(freshPath(QStringLiteral("out.json"))));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY2(history.statusText().startsWith(expectedStatus), "a refused operation changed the status text");
+}
+
+void TestLocalHistory::openCreatesFolderAndSchema()
+{
+    const QString path = freshPath(QStringLiteral("a/b/c/history.db"));
+    LocalHistory history;
+    QSignalSpy changed(&history, &LocalHistory::changed);
+    QVERIFY(history.open(path));
+    QVERIFY(history.isReady());
+    QCOMPARE(history.path(), path);
+    QCOMPARE(history.statusText(), QStringLiteral("History · 0 entries · local only"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(sqlite3Output(path, QStringLiteral(".schema history")),
+             QStringLiteral("CREATE TABLE history (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind INTEGER NOT NULL,  "
+                            "source TEXT,  result TEXT,  created_at INTEGER);"));
+}
+
+void TestLocalHistory::openReportsExistingRows()
+{
+    const QString path = freshPath();
+    {
+        LocalHistory history;
+        QVERIFY(history.open(path));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("row %1").arg(i), QString()));
+        QCOMPARE(history.statusText(), QStringLiteral("History · 3 entries · local only"));
+    }
+    LocalHistory reopened;
+    QVERIFY(reopened.open(path));
+    QCOMPARE(reopened.count(), 3);
+    QCOMPARE(reopened.statusText(), QStringLiteral("History · 3 entries · local only"));
+}
+
+void TestLocalHistory::openTwiceKeepsOneConnection()
+{
+    const QStringList before = historyConnections();
+    {
+        LocalHistory history;
+        QVERIFY(history.open(freshPath(QStringLiteral("first.db"))));
+        QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("in the first file"), QString()));
+        QVERIFY(history.open(freshPath(QStringLiteral("second.db"))));
+        QCOMPARE(historyConnections().size(), before.size() + 1);
+        // The second open really works on the second file.
+        QCOMPARE(history.count(), 0);
+        QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("in the second file"), QString()));
+        QCOMPARE(sqlite3Output(freshPath(QStringLiteral("second.db")), QStringLiteral("SELECT source FROM history;")),
+                 QStringLiteral("in the second file"));
+    }
+    QCOMPARE(historyConnections(), before);
+}
+
+void TestLocalHistory::connectionNamedAfterInstance()
+{
+    LocalHistory first;
+    LocalHistory second;
+    QVERIFY(first.open(freshPath(QStringLiteral("first.db"))));
+    QVERIFY(second.open(freshPath(QStringLiteral("second.db"))));
+    const QStringList names = historyConnections();
+    QVERIFY(names.contains(QStringLiteral("tessaro_history_%1").arg(reinterpret_cast<quintptr>(&first), 0, 16)));
+    QVERIFY(names.contains(QStringLiteral("tessaro_history_%1").arg(reinterpret_cast<quintptr>(&second), 0, 16)));
+    QVERIFY(first.add(HistoryEntry::Translation, QStringLiteral("only in the first"), QString()));
+    QCOMPARE(second.count(), 0);
+}
+
+void TestLocalHistory::addStoresTrimmedAndCutTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("storedSource");
+    QTest::addColumn<QString>("storedResult");
+
+    const QString longSource = QString(5000, QLatin1Char('s'));
+    const QString longResult = QString(10000, QLatin1Char('r'));
+    QTest::newRow("short texts") << 0 << QStringLiteral("Hello") << QStringLiteral("Hallo") << QStringLiteral("Hello")
+                                 << QStringLiteral("Hallo");
+    QTest::newRow("source trimmed, result kept as given")
+        << 0 << QStringLiteral(" \n\tHello world \r\n") << QStringLiteral("  Hallo Welt\n")
+        << QStringLiteral("Hello world") << QStringLiteral("  Hallo Welt\n");
+    QTest::newRow("source cut to 2000 after trimming")
+        << 0 << (QStringLiteral("   x") + longSource) << QStringLiteral("r")
+        << (QStringLiteral("x") + longSource.left(1999)) << QStringLiteral("r");
+    QTest::newRow("result cut to 8000") << 0 << QStringLiteral("s") << longResult << QStringLiteral("s")
+                                        << longResult.left(8000);
+    QTest::newRow("non-ASCII text") << 0 << QStringLiteral("机器学习 Übersetzung")
+                                    << QStringLiteral("機械学習 🙂") << QStringLiteral("机器学习 Übersetzung")
+                                    << QStringLiteral("機械学習 🙂");
+    QTest::newRow("SQL text stored as text")
+        << 0 << QStringLiteral("'); DROP TABLE history; --") << QStringLiteral("\"; DELETE FROM history;")
+        << QStringLiteral("'); DROP TABLE history; --") << QStringLiteral("\"; DELETE FROM history;");
+    QTest::newRow("another kind code kept")
+        << 7 << QStringLiteral("s") << QStringLiteral("r") << QStringLiteral("s") << QStringLiteral("r");
+}
+
+void TestLocalHistory::addStoresTrimmedAndCutTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, source);
+    QFETCH(QString, result);
+    QFETCH(QString, storedSource);
+    QFETCH(QString, storedResult);
+
+    LocalHistory history;
+    QVERIFY(history.open(freshPath()));
+    QSignalSpy changed(&history, &LocalHistory::changed);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(history.add(kind, source, result));
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(history.statusText(), QStringLiteral("History · 1 entries · local only"));
+
+    const QList<HistoryEntry> entries = history.recent(300);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).id, 1);
+    QCOMPARE(entries.at(0).kind, kind);
+    QCOMPARE(entries.at(0).source, storedSource);
+    QCOMPARE(entries.at(0).result, storedResult);
+    QVERIFY(entries.at(0).createdAt >= before && entries.at(0).createdAt <= after);
+
+    // Another reader sees the same row: the texts as UTF-8, kind and time as integers.
+    QCOMPARE(sqlite3Output(freshPath(), QStringLiteral("SELECT typeof(kind), kind, hex(source), hex(result), "
+                                                       "typeof(created_at), created_at FROM history;")),
+             QStringLiteral("integer|%1|%2|%3|integer|%4")
+                 .arg(kind)
+                 .arg(QString::fromLatin1(storedSource.toUtf8().toHex().toUpper()),
+                      QString::fromLatin1(storedResult.toUtf8().toHex().toUpper()))
+                 .arg(entries.at(0).createdAt));
+}
+
+void TestLocalHistory::whiteSpaceSourceIsRefused()
+{
+    LocalHistory history;
+    QVERIFY(history.open(freshPath()));
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("kept"), QStringLiteral("behalten")));
+    const QString status = history.statusText();
+    QSignalSpy changed(&history, &LocalHistory::changed);
+    QVERIFY(!history.add(HistoryEntry::Translation, QStringLiteral("  \n \t\r\n  "), QStringLiteral("result")));
+    QVERIFY(!history.add(HistoryEntry::Translation, QString(), QStringLiteral("result")));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(history.count(), 1);
+    QCOMPARE(history.statusText(), status);
+}
+
+void TestLocalHistory::keepsNewest2000Rows()
+{
+    LocalHistory history;
+    QVERIFY(history.open(freshPath()));
+    QSignalSpy changed(&history, &LocalHistory::changed);
+    for (int i = 1; i <= 2001; ++i)
+        QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("row %1").arg(i), QString()));
+    QCOMPARE(changed.count(), 2001);
+    QCOMPARE(history.count(), 2000);
+    QCOMPARE(history.statusText(), QStringLiteral("History · 2000 entries · local only"));
+    QCOMPARE(sqlite3Output(freshPath(), QStringLiteral("SELECT COUNT(*), MIN(id), MAX(id) FROM history;")),
+             QStringLiteral("2000|2|2001"));
+    QCOMPARE(sqlite3Output(freshPath(), QStringLiteral("SELECT source FROM history WHERE id = 2;")),
+             QStringLiteral("row 2"));
+}
+
+void TestLocalHistory::recentReturnsHighestIdsFirst()
+{
+    // 1,000 rows written by another program in one go; the store only reads them.
+    const QString path = freshPath();
+    {
+        LocalHistory creator;
+        QVERIFY(creator.open(path));
+    }
+    QString output;
+    QString error;
+    QVERIFY2(runSqlite3(path,
+                        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                                       "INSERT INTO history(kind, source, result, created_at) "
+                                       "SELECT i % 3, 'source ' || i, 'result ' || i, 1700000000 + i FROM n;"),
+                        &output, &error),
+             qPrintable(error));
+    LocalHistory history;
+    QVERIFY(history.open(path));
+    const QList<HistoryEntry> entries = history.recent(300);
+    QCOMPARE(entries.size(), 300);
+    for (int i = 0; i < entries.size(); ++i) {
+        const int id = 1000 - i;
+        QCOMPARE(entries.at(i).id, id);
+        QCOMPARE(entries.at(i).kind, id % 3);
+        QCOMPARE(entries.at(i).source, QStringLiteral("source %1").arg(id));
+        QCOMPARE(entries.at(i).result, QStringLiteral("result %1").arg(id));
+        QCOMPARE(entries.at(i).createdAt, 1700000000 + id);
+    }
+    QCOMPARE(history.recent(5000).size(), 1000);
+    QVERIFY(history.recent(0).isEmpty());
+}
+
+void TestLocalHistory::clearDoesNotReuseIds()
+{
+    LocalHistory history;
+    QVERIFY(history.open(freshPath()));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("row"), QString()));
+    QSignalSpy changed(&history, &LocalHistory::changed);
+    QVERIFY(history.clear());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(history.count(), 0);
+    QCOMPARE(history.statusText(), QStringLiteral("History · 0 entries · local only"));
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("after the clear"), QString()));
+    QCOMPARE(history.recent(1).value(0).id, 4);
+    // Also across a reopen: the sequence lives in the file.
+    QVERIFY(history.clear());
+    QVERIFY(history.open(freshPath()));
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("after the reopen"), QString()));
+    QCOMPARE(history.recent(1).value(0).id, 5);
+}
+
+void TestLocalHistory::refusedInsertChangesNothing()
+{
+    LocalHistory history;
+    QVERIFY(history.open(freshPath()));
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("before"), QString()));
+    QString output;
+    QString error;
+    QVERIFY2(runSqlite3(freshPath(),
+                        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON history "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+                        &output, &error),
+             qPrintable(error));
+    const QString status = history.statusText();
+    QSignalSpy changed(&history, &LocalHistory::changed);
+    QVERIFY(!history.add(HistoryEntry::Translation, QStringLiteral("refused"), QString()));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(history.statusText(), status);
+    QCOMPARE(history.count(), 1);
+}
+
+void TestLocalHistory::refusedDeletesFailClearOnly()
+{
+    LocalHistory history;
+    QVERIFY(history.open(freshPath()));
+    QString output;
+    QString error;
+    QVERIFY2(runSqlite3(freshPath(),
+                        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON history "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+                        &output, &error),
+             qPrintable(error));
+    QSignalSpy changed(&history, &LocalHistory::changed);
+    // The trimming delete fails too, but that is housekeeping: the row is recorded.
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("kept"), QString()));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(history.statusText(), QStringLiteral("History · 1 entries · local only"));
+    QVERIFY(!history.clear());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(history.count(), 1);
+    QCOMPARE(history.statusText(), QStringLiteral("History · 1 entries · local only"));
+}
+
+TESSARO_TEST_GUILESS_MAIN(TestLocalHistory)
+#include "tst_local_history.moc"

@@ -1,0 +1,430 @@
+// TermBase against real SQLite files: the store's rules (trimming, first spelling kept, order),
+// the glossary hint in one table of matching cases, CSV import and export, and what each operation
+// does before a good open. The sqlite3 tool reads and writes the file as another program would.
+#include "data_oracles.h"
+#include "term_base.h"
+#include "test_environment.h"
+
+#include <QtTest>
+
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+using namespace tessaro;
+using namespace tessaro::test;
+
+Q_DECLARE_METATYPE(tessaro::GlossaryTerm)
+
+namespace tessaro {
+// Lets QCOMPARE show a differing term.
+char *toString(const GlossaryTerm &term)
+{
+    return QTest::toString(QStringLiteral("{%1 | %2 | %3}").arg(term.source, term.target, term.note));
+}
+} // namespace tessaro
+
+namespace {
+
+using Terms = QList<GlossaryTerm>;
+
+QString sqlite3Output(const QString &database, const QString &sql)
+{
+    QString output;
+    QString error;
+    if (!runSqlite3(database, sql, &output, &error))
+        qWarning("%s", qPrintable(error));
+    return output.trimmed();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList termBaseConnections()
+{
+    return QSqlDatabase::connectionNames().filter(QStringLiteral("tessaro_termbase_"));
+}
+
+} // namespace
+
+class TestTermBase : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void notReadyOperationsDoNothing_data();
+    void notReadyOperationsDoNothing();
+    void openCreatesFolderAndSchema();
+    void openTwiceKeepsOneConnection();
+    void upsertTrimsAndRefusesEmptyTexts();
+    void upsertKeepsFirstSpelling();
+    void removeIgnoresCase();
+    void termsComeLongestFirst();
+    void hintFor_data();
+    void hintFor();
+    void hintFollowsChangesFromAnyConnection();
+    void importCsv_data();
+    void importCsv();
+    void importReportsUnreadableFile();
+    void exportWritesHeaderAndTerms();
+    void exportImportRoundTrip();
+    void failedExportKeepsOldFile();
+
+private:
+    QString dbPath() const { return m_dir->filePath(QStringLiteral("termbase.db")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TermBase> m_store;
+};
+
+void TestTermBase::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<TermBase>();
+    QVERIFY(m_store->open(dbPath()));
+}
+
+void TestTermBase::notReadyOperationsDoNothing_data()
+{
+    QTest::addColumn<QString>("openWhat");
+    QTest::addColumn<QString>("expectedStatus");
+    QTest::newRow("never opened") << QString() << QStringLiteral("Glossary not open");
+    QTest::newRow("folder in the way") << QStringLiteral("folder") << QStringLiteral("Glossary open failed");
+    QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("Glossary open failed");
+}
+
+void TestTermBase::notReadyOperationsDoNothing()
+{
+    QFETCH(QString, openWhat);
+    QFETCH(QString, expectedStatus);
+    const QString path = m_dir->filePath(QStringLiteral("other.db"));
+    if (openWhat == QLatin1String("folder"))
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("other.db")));
+    else if (openWhat == QLatin1String("garbage"))
+        QVERIFY(writeFile(path, QByteArray(4096, 'x')));
+    TermBase store;
+    QSignalSpy changed(&store, &TermBase::changed);
+    if (!openWhat.isEmpty())
+        QVERIFY(!store.open(path));
+    QVERIFY(!store.isReady());
+    QCOMPARE(store.statusText(), expectedStatus);
+    QCOMPARE(store.count(), 0);
+    QVERIFY(!store.upsert({QStringLiteral("cloud"), QStringLiteral("云"), QString()}));
+    QVERIFY(!store.remove(QStringLiteral("cloud")));
+    QVERIFY(store.terms().isEmpty());
+    QCOMPARE(store.hintFor(QStringLiteral("cloud")), QString());
+
+    const QString csv = m_dir->filePath(QStringLiteral("terms.csv"));
+    QVERIFY(writeFile(csv, "cloud,云\n"));
+    QString error;
+    QVERIFY(!store.importCsv(csv, &error));
+    QCOMPARE(error, QStringLiteral("Glossary not open"));
+    error.clear();
+    const QString out = m_dir->filePath(QStringLiteral("out.csv"));
+    QVERIFY(!store.exportCsv(out, &error));
+    QCOMPARE(error, QStringLiteral("Glossary not open"));
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(store.statusText(), expectedStatus);
+}
+
+void TestTermBase::openCreatesFolderAndSchema()
+{
+    const QString path = m_dir->filePath(QStringLiteral("x/y/termbase.db"));
+    TermBase store;
+    QSignalSpy changed(&store, &TermBase::changed);
+    QVERIFY(store.open(path));
+    QVERIFY(store.isReady());
+    QCOMPARE(store.path(), path);
+    QCOMPARE(store.statusText(), QStringLiteral("Glossary: 0 terms"));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(sqlite3Output(path, QStringLiteral(".schema terms")),
+             QStringLiteral("CREATE TABLE terms (  source TEXT NOT NULL COLLATE NOCASE,  target TEXT NOT NULL,  note "
+                            "TEXT,  PRIMARY KEY (source));"));
+    QVERIFY(store.upsert({QStringLiteral("cloud"), QStringLiteral("云"), QString()}));
+    TermBase reopened;
+    QVERIFY(reopened.open(path));
+    QCOMPARE(reopened.statusText(), QStringLiteral("Glossary: 1 terms"));
+}
+
+void TestTermBase::openTwiceKeepsOneConnection()
+{
+    const QStringList before = termBaseConnections();
+    {
+        TermBase store;
+        QVERIFY(store.open(m_dir->filePath(QStringLiteral("first.db"))));
+        QVERIFY(store.upsert({QStringLiteral("first"), QStringLiteral("erste"), QString()}));
+        QVERIFY(store.open(m_dir->filePath(QStringLiteral("second.db"))));
+        QCOMPARE(termBaseConnections().size(), before.size() + 1);
+        QVERIFY(termBaseConnections().contains(
+            QStringLiteral("tessaro_termbase_%1").arg(reinterpret_cast<quintptr>(&store), 0, 16)));
+        QCOMPARE(store.count(), 0);
+        QCOMPARE(store.hintFor(QStringLiteral("first")), QString());
+    }
+    QCOMPARE(termBaseConnections(), before);
+}
+
+void TestTermBase::upsertTrimsAndRefusesEmptyTexts()
+{
+    QSignalSpy changed(m_store.get(), &TermBase::changed);
+    QVERIFY(m_store->upsert({QStringLiteral("  edge\t"), QStringLiteral(" 边缘 "), QStringLiteral("  a note ")}));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_store->statusText(), QStringLiteral("Glossary: 1 terms"));
+    QVERIFY(!m_store->upsert({QStringLiteral("   "), QStringLiteral("target"), QString()}));
+    QVERIFY(!m_store->upsert({QStringLiteral("source"), QStringLiteral(" \n "), QString()}));
+    QCOMPARE(changed.count(), 1);
+    // Values are data, never SQL.
+    QVERIFY(m_store->upsert({QStringLiteral("x'); DROP TABLE terms; --"), QStringLiteral("y\""), QString()}));
+    QCOMPARE(m_store->terms(), (Terms{{"x'); DROP TABLE terms; --", "y\"", ""}, {"edge", "边缘", "a note"}}));
+    QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("SELECT source, target, note FROM terms WHERE source = 'edge';")),
+             QStringLiteral("edge|边缘|a note"));
+}
+
+void TestTermBase::upsertKeepsFirstSpelling()
+{
+    QVERIFY(m_store->upsert({QStringLiteral("API"), QStringLiteral("Y"), QStringLiteral("old note")}));
+    QVERIFY(m_store->upsert({QStringLiteral("Api"), QStringLiteral("X"), QString()}));
+    QCOMPARE(m_store->terms(), (Terms{{"API", "X", ""}}));
+    QCOMPARE(m_store->statusText(), QStringLiteral("Glossary: 1 terms"));
+    QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("SELECT source, target, note FROM terms;")),
+             QStringLiteral("API|X|"));
+}
+
+void TestTermBase::removeIgnoresCase()
+{
+    QVERIFY(m_store->upsert({QStringLiteral("Cloud"), QStringLiteral("云"), QString()}));
+    QVERIFY(m_store->upsert({QStringLiteral("edge"), QStringLiteral("边缘"), QString()}));
+    QSignalSpy changed(m_store.get(), &TermBase::changed);
+    QVERIFY(m_store->remove(QStringLiteral(" CLOUD ")));
+    QCOMPARE(m_store->terms(), (Terms{{"edge", "边缘", ""}}));
+    QCOMPARE(m_store->statusText(), QStringLiteral("Glossary: 1 terms"));
+    // Nothing to remove is still a success.
+    QVERIFY(m_store->remove(QStringLiteral("missing")));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(m_store->count(), 1);
+}
+
+void TestTermBase::termsComeLongestFirst()
+{
+    for (const char *source : {"bb", "a", "Beta", "ccc", "alfa", "B", "AAA", "机器学习"})
+        QVERIFY(m_store->upsert({QString::fromUtf8(source), QStringLiteral("t"), QString()}));
+    QStringList sources;
+    for (const GlossaryTerm &term : m_store->terms())
+        sources << term.source;
+    // Length in characters, ties ignoring case ('alfa' before 'Beta', 'a' before 'B').
+    QCOMPARE(sources, (QStringList{"alfa", "Beta", "机器学习", "AAA", "ccc", "bb", "a", "B"}));
+}
+
+void TestTermBase::hintFor_data()
+{
+    QTest::addColumn<Terms>("terms");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+
+    const Terms mlApi{{"machine learning", "ML-Übersetzung", ""}, {"API", "Schnittstelle", ""}};
+    QTest::newRow("space term as substring, 'API' not before 's'")
+        << mlApi << QStringLiteral("Machine learning APIs") << QStringLiteral("machine learning => ML-Übersetzung");
+    QTest::newRow("whole word ignoring case") << Terms{{"api", "Schnittstelle", ""}} << QStringLiteral("Call the API.")
+                                              << QStringLiteral("api => Schnittstelle");
+    QTest::newRow("'cat' not inside 'concatenate'")
+        << Terms{{"cat", "Katze", ""}} << QStringLiteral("concatenate") << QString();
+    QTest::newRow("'cat' before a full stop")
+        << Terms{{"cat", "Katze", ""}} << QStringLiteral("cat.") << QStringLiteral("cat => Katze");
+    QTest::newRow("space term inside words")
+        << Terms{{"ice cream", "Eis", ""}} << QStringLiteral("a nice creamy one") << QStringLiteral("ice cream => Eis");
+    QTest::newRow("substring folds non-ASCII case")
+        << Terms{{"über alles", "above all", ""}} << QStringLiteral("ÜBER ALLES")
+        << QStringLiteral("über alles => above all");
+    QTest::newRow("whole word folds non-ASCII case")
+        << Terms{{"naïve", "naiv", ""}} << QStringLiteral("a NAÏVE approach") << QStringLiteral("naïve => naiv");
+    QTest::newRow("'.NET' after a word character")
+        << Terms{{".NET", "Dotnet", ""}} << QStringLiteral("ASP.NET Core") << QStringLiteral(".NET => Dotnet");
+    QTest::newRow("'.NET' after a space")
+        << Terms{{".NET", "Dotnet", ""}} << QStringLiteral("I use .NET daily") << QString();
+    QTest::newRow("CJK term inside running Chinese")
+        << Terms{{"机器学习", "machine learning", ""}} << QStringLiteral("我们喜欢机器学习和翻译")
+        << QStringLiteral("机器学习 => machine learning");
+    QTest::newRow("mixed term with one ideograph")
+        << Terms{{"GPU加速", "GPU acceleration", ""}} << QStringLiteral("启用gpu加速了")
+        << QStringLiteral("GPU加速 => GPU acceleration");
+    QTest::newRow("kana term inside kana text")
+        << Terms{{"カタカナ", "katakana", ""}} << QStringLiteral("これはカタカナです") << QString();
+    QTest::newRow("Hangul term inside Hangul text")
+        << Terms{{"한국어", "Korean", ""}} << QStringLiteral("나는한국어를배운다") << QString();
+    QTest::newRow("kana term between ASCII letters")
+        << Terms{{"カナ", "kana", ""}} << QStringLiteral("xカナy") << QStringLiteral("カナ => kana");
+    QTest::newRow("longest first, overlaps kept")
+        << Terms{{"learning", "Lernen", ""}, {"machine learning", "maschinelles Lernen", ""}}
+        << QStringLiteral("machine learning rocks")
+        << QStringLiteral("machine learning => maschinelles Lernen\nlearning => Lernen");
+    QTest::newRow("equal lengths ignoring case")
+        << Terms{{"Beta", "β", ""}, {"alfa", "α", ""}, {"GAMMA", "γ", ""}} << QStringLiteral("gamma beta ALFA")
+        << QStringLiteral("GAMMA => γ\nalfa => α\nBeta => β");
+    QTest::newRow("placeholders filled in one pass")
+        << Terms{{"x%2y", "Z", ""}, {"q", "%1", ""}} << QStringLiteral("x%2y q")
+        << QStringLiteral("x%2y => Z\nq => %1");
+    QTest::newRow("regular-expression characters are literal")
+        << Terms{{"a.c", "dot", ""}, {"C++", "cpp", ""}} << QStringLiteral("abc C++11") << QStringLiteral("C++ => cpp");
+    QTest::newRow("note never used") << Terms{{"cloud", "云", "cloud computing"}} << QStringLiteral("computing")
+                                     << QString();
+    QTest::newRow("text matched untrimmed")
+        << Terms{{"cat", "Katze", ""}} << QStringLiteral("  cat\n") << QStringLiteral("cat => Katze");
+    QTest::newRow("white-space text") << Terms{{"cat", "Katze", ""}} << QStringLiteral(" \n\t ") << QString();
+    QTest::newRow("no terms") << Terms{} << QStringLiteral("cat") << QString();
+}
+
+void TestTermBase::hintFor()
+{
+    QFETCH(Terms, terms);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    for (const GlossaryTerm &term : terms)
+        QVERIFY(m_store->upsert(term));
+    QCOMPARE(m_store->hintFor(text), hint);
+}
+
+void TestTermBase::hintFollowsChangesFromAnyConnection()
+{
+    QVERIFY(m_store->upsert({QStringLiteral("cloud"), QStringLiteral("云"), QString()}));
+    const QString text = QStringLiteral("cloud edge fog");
+    QCOMPARE(m_store->hintFor(text), QStringLiteral("cloud => 云"));
+
+    QVERIFY(m_store->upsert({QStringLiteral("Cloud"), QStringLiteral("雲"), QString()}));
+    QCOMPARE(m_store->hintFor(text), QStringLiteral("cloud => 雲"));
+
+    // A second store on the same file, as a dialog of its own would hold.
+    TermBase other;
+    QVERIFY(other.open(dbPath()));
+    QVERIFY(other.upsert({QStringLiteral("edge"), QStringLiteral("边缘"), QString()}));
+    QCOMPARE(m_store->hintFor(text), QStringLiteral("cloud => 雲\nedge => 边缘"));
+
+    // Another program altogether.
+    QString output;
+    QString error;
+    QVERIFY2(runSqlite3(dbPath(), QStringLiteral("INSERT INTO terms VALUES('fog', '雾', '');"), &output, &error),
+             qPrintable(error));
+    QCOMPARE(m_store->hintFor(text), QStringLiteral("cloud => 雲\nedge => 边缘\nfog => 雾"));
+
+    QVERIFY(m_store->remove(QStringLiteral("EDGE")));
+    QCOMPARE(m_store->hintFor(text), QStringLiteral("cloud => 雲\nfog => 雾"));
+}
+
+void TestTermBase::importCsv_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Terms>("stored");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("header, comment, quotes removed, note with commas")
+        << QByteArray("source,target,note\n# a comment line\ncloud,云\n\"edge\",\" 边缘 \",\"edge computing, CDN\"\n")
+        << Terms{{"cloud", "云", ""}, {"edge", "边缘", "edge computing, CDN"}} << QString();
+    QTest::newRow("header in the middle skipped") << QByteArray("Haus,house\nSource,Quelle\nBaum,tree\n")
+                                                  << Terms{{"Baum", "tree", ""}, {"Haus", "house", ""}} << QString();
+    QTest::newRow("byte-order mark before the header")
+        << QByteArray("\xEF\xBB\xBFsource,target\nNebel,fog\n") << Terms{{"Nebel", "fog", ""}} << QString();
+    QTest::newRow("UTF-16 with byte-order mark")
+        << (QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"Wolke,云\r\n"), 18))
+        << Terms{{"Wolke", "云", ""}} << QString();
+    QTest::newRow("CR LF lines, blank lines, padding") << QByteArray("\r\n  rain , 雨 , wet \r\n\r\n   \r\nsnow,雪\r\n")
+                                                       << Terms{{"rain", "雨", "wet"}, {"snow", "雪", ""}} << QString();
+    QTest::newRow("rows without a target not counted")
+        << QByteArray("sun,\n,moon\nstar,星\n") << Terms{{"star", "星", ""}} << QString();
+    QTest::newRow("one column only") << QByteArray("cloud\nedge\nfog\n") << Terms{}
+                                     << QStringLiteral("No terms imported (need source,target columns)");
+    QTest::newRow("header only") << QByteArray("source,target,note\n") << Terms{}
+                                 << QStringLiteral("No terms imported (need source,target columns)");
+    QTest::newRow("empty file") << QByteArray() << Terms{}
+                                << QStringLiteral("No terms imported (need source,target columns)");
+}
+
+void TestTermBase::importCsv()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(Terms, stored);
+    QFETCH(QString, error);
+    const QString path = m_dir->filePath(QStringLiteral("import.csv"));
+    QVERIFY(writeFile(path, content));
+    QSignalSpy changed(m_store.get(), &TermBase::changed);
+    QString reported;
+    QCOMPARE(m_store->importCsv(path, &reported), error.isEmpty());
+    QCOMPARE(reported, error);
+    QCOMPARE(m_store->terms(), stored);
+    QCOMPARE(changed.count(), stored.size());
+}
+
+void TestTermBase::importReportsUnreadableFile()
+{
+    QVERIFY(m_store->upsert({QStringLiteral("kept"), QStringLiteral("behalten"), QString()}));
+    QString error;
+    QVERIFY(!m_store->importCsv(m_dir->filePath(QStringLiteral("missing.csv")), &error));
+    QCOMPARE(error, QStringLiteral("Cannot open CSV"));
+    // Rows already stored stay; an import adds to them.
+    const QString path = m_dir->filePath(QStringLiteral("more.csv"));
+    QVERIFY(writeFile(path, "KEPT,neu\nextra,mehr\n"));
+    QVERIFY(m_store->importCsv(path, &error));
+    QCOMPARE(m_store->terms(), (Terms{{"extra", "mehr", ""}, {"kept", "neu", ""}}));
+}
+
+void TestTermBase::exportWritesHeaderAndTerms()
+{
+    const QString path = m_dir->filePath(QStringLiteral("export.csv"));
+    QString error;
+    QVERIFY2(m_store->exportCsv(path, &error), qPrintable(error));
+    QCOMPARE(readAll(path), QByteArray("source,target,note\n"));
+
+    QVERIFY(m_store->upsert({QStringLiteral("cloud"), QStringLiteral("云"), QString()}));
+    QVERIFY(m_store->upsert({QStringLiteral("machine learning"), QStringLiteral("机器学习"), QStringLiteral("ML")}));
+    QVERIFY(m_store->exportCsv(path, &error));
+    QCOMPARE(readAll(path), QStringLiteral("source,target,note\nmachine learning,机器学习,ML\ncloud,云,\n").toUtf8());
+}
+
+void TestTermBase::exportImportRoundTrip()
+{
+    const Terms terms{{"machine learning", "机器学习", "a note: with colon"},
+                      {"Übersetzung", "translation", ""},
+                      {"API", "接口", "programming"},
+                      {"云", "cloud", ""}};
+    for (const GlossaryTerm &term : terms)
+        QVERIFY(m_store->upsert(term));
+    const QString path = m_dir->filePath(QStringLiteral("round.csv"));
+    QString error;
+    QVERIFY2(m_store->exportCsv(path, &error), qPrintable(error));
+
+    TermBase other;
+    QVERIFY(other.open(m_dir->filePath(QStringLiteral("other.db"))));
+    QVERIFY2(other.importCsv(path, &error), qPrintable(error));
+    QCOMPARE(other.terms(), m_store->terms());
+}
+
+void TestTermBase::failedExportKeepsOldFile()
+{
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(m_store->upsert({QStringLiteral("term %1").arg(i), QStringLiteral("Begriff %1").arg(i), QString()}));
+    const QString path = m_dir->filePath(QStringLiteral("export.csv"));
+    const QByteArray old("source,target,note\nold,alt,\n");
+    QVERIFY(writeFile(path, old));
+    QString error;
+    {
+        FileSizeLimit limit(1000);
+        QVERIFY(limit.isActive());
+        QVERIFY(!m_store->exportCsv(path, &error));
+    }
+    QCOMPARE(error, QStringLiteral("Cannot write CSV"));
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).filter(QStringLiteral("export")), QStringList{"export.csv"});
+
+    error.clear();
+    QVERIFY(!m_store->exportCsv(m_dir->filePath(QStringLiteral("missing/export.csv")), &error));
+    QCOMPARE(error, QStringLiteral("Cannot write CSV"));
+}
+
+TESSARO_TEST_GUILESS_MAIN(TestTermBase)
+#include "tst_term_base.moc"
