@@ -7,6 +7,7 @@
 #include "hy_mt_engine.h"
 #include "language_table.h"
 #include "local_history.h"
+#include "model_locator.h"
 #include "term_base.h"
 #include "ui_tessaro.h"
 
@@ -34,6 +35,8 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     , m_ui(std::make_unique<Ui::TessaroClass>())
     , m_environment(environment)
 {
+    if (m_environment.applicationFolder.isEmpty())
+        m_environment.applicationFolder = QCoreApplication::applicationDirPath();
     m_ui->setupUi(this);
     // The theme is applied here once themes are part of the program.
 
@@ -126,6 +129,8 @@ int Tessaro::currentPage() const
 
 void Tessaro::startDeferredInit()
 {
+    // The OCR models live in the "ocr" subfolder of the translation models folder.
+    m_ocr->setModelsDirectory(ModelLocator::modelsDirectory(m_environment.applicationFolder));
     m_ocr->startLoading();
 
     m_history->open(QDir(dataDirectory()).filePath(QStringLiteral("history.db")));
