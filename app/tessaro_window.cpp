@@ -1,14 +1,241 @@
 #include "tessaro_window.h"
 
-#include <QCoreApplication>
+#include "app_settings.h"
+#include "background_model_loader.h"
+#include "composite_ocr_engine.h"
+#include "gpu_backend_probe.h"
+#include "hy_mt_engine.h"
+#include "language_table.h"
+#include "local_history.h"
+#include "model_locator.h"
+#include "term_base.h"
+#include "ui_tessaro.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace tessaro;
+
+namespace {
+constexpr int kTranslatePage = 0;
+constexpr int kHistoryPage = 1;
+}  // namespace
 
 Tessaro::Tessaro(QWidget *parent)
-    : QMainWindow(parent)
+    : Tessaro(TessaroEnvironment{}, parent)
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("TessaroClass"));
-    setWindowTitle(QCoreApplication::translate("TessaroClass", "Tessaro · AI Translator"));
-    resize(960, 720);
 }
 
-Tessaro::~Tessaro() = default;
+Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
+    : QMainWindow(parent)
+    , m_ui(std::make_unique<Ui::TessaroClass>())
+    , m_environment(environment)
+{
+    if (m_environment.applicationFolder.isEmpty())
+        m_environment.applicationFolder = QCoreApplication::applicationDirPath();
+    m_ui->setupUi(this);
+    // The theme is applied here once themes are part of the program.
+
+    // A 2 : 3 split between the source card and the result pane.
+    m_ui->mainSplitter->setStretchFactor(0, 0);
+    m_ui->mainSplitter->setStretchFactor(1, 1);
+    const int h = std::max(m_ui->mainSplitter->height(), 480);
+    m_ui->mainSplitter->setSizes({2 * h / 5, h - 2 * h / 5});
+
+    AppSettings &settings = AppSettings::instance();
+    settings.load();
+
+    registerTranslationMetaTypes();
+    m_engine = std::make_unique<HyMtEngine>();
+    m_engine->setGpuLayers(std::clamp(settings.gpuLayers, 0, 999));
+    m_history = std::make_unique<LocalHistory>();
+    m_glossary = std::make_unique<TermBase>();
+    // The global hotkeys and the selection and screenshot capture are created here, before the
+    // OCR engine, once they are part of the program.
+    m_ocr = std::make_unique<CompositeOcrEngine>();
+    // The floating result popup is created here, after the OCR engine.
+    m_modelLoader = std::make_unique<BackgroundModelLoader>(m_engine.get(), m_environment.applicationFolder);
+
+    m_ui->modeCombo->addItem(tr("Translate (sentence)"), kTranslatePage);
+    m_ui->modeCombo->addItem(tr("History"), kHistoryPage);
+    m_ui->modeCombo->hide();
+    for (const QString &text : {tr("Translate"), tr("History")}) {
+        auto *item = new QListWidgetItem(text, m_ui->navList);
+        item->setData(Qt::UserRole, m_ui->navList->count() - 1);
+    }
+    m_ui->navList->setCurrentRow(0);
+    m_ui->modeCombo->setCurrentIndex(0);
+
+    populateCombos();
+
+    connect(m_ui->primaryButton, &QPushButton::clicked, this, &Tessaro::onPrimaryClicked);
+    // The OCR button, the selection quick action and the clear-history button are connected with
+    // the screenshot, selection and history-page flows.
+    connect(m_ui->modeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &Tessaro::onModeChanged);
+    connect(m_ui->styleCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &Tessaro::onStyleChanged);
+    connect(m_ui->navList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row != m_ui->modeCombo->currentIndex())
+            m_ui->modeCombo->setCurrentIndex(row);
+    });
+    connect(m_engine.get(), &ITranslationEngine::translateFinished, this, &Tessaro::onTranslateFinished);
+    connect(m_engine.get(), &ITranslationEngine::statusChanged, this, &Tessaro::onEngineStatus);
+    connect(m_modelLoader.get(), &BackgroundModelLoader::loadFinished, this,
+            [this](bool ok, const QString &) { onModelLoadCompleted(ok); });
+    connect(m_history.get(), &LocalHistory::changed, this, [this] {
+        m_historyStatus = m_history->statusText();
+        refreshStatusPanel();
+        if (currentPage() == kHistoryPage)
+            refreshHistoryList();
+    });
+
+    // Hotkey registration (and its hint in hotkeyHintLabel), the tray and the menus are set up
+    // here once they are part of the program.
+
+    updateModeUi();
+
+    m_modelStatus = tr("Model awaiting load");
+    m_historyStatus = tr("History awaiting load");
+    m_glossaryStatus = tr("Glossary awaiting load");
+    m_gpuStatus = GpuBackendProbe::probe(m_environment.applicationFolder).summary;
+    refreshStatusPanel();
+
+    statusBar()->showMessage(tr("Offline mode · Initializing…"), 0);
+    QTimer::singleShot(0, this, &Tessaro::startDeferredInit);
+    resize(960, 720);
+    // The first-run welcome is offered 400 ms after construction once it is part of the program.
+}
+
+Tessaro::~Tessaro()
+{
+    // The unscrambled copy is as large as the model: it must not outlive the run. The loader waits
+    // for a load still running, which would otherwise reach an engine that is gone.
+    m_modelLoader->removeTemporaryCopies();
+    m_modelLoader.reset();
+    // Fixed order; the engine goes last and frees the model.
+    m_ocr.reset();
+    m_glossary.reset();
+    m_history.reset();
+    m_engine.reset();
+}
+
+int Tessaro::currentPage() const
+{
+    return m_ui->modeCombo->currentData().toInt();
+}
+
+void Tessaro::startDeferredInit()
+{
+    // The OCR models live in the "ocr" subfolder of the translation models folder.
+    m_ocr->setModelsDirectory(ModelLocator::modelsDirectory(m_environment.applicationFolder));
+    m_ocr->startLoading();
+
+    m_history->open(QDir(dataDirectory()).filePath(QStringLiteral("history.db")));
+    m_historyStatus = m_history->statusText();
+    refreshStatusPanel();
+
+    openTermBase();
+    loadModelInBackground();
+}
+
+void Tessaro::openTermBase()
+{
+    m_glossary->open(QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")));
+    m_glossaryStatus = m_glossary->statusText();
+    refreshStatusPanel();
+}
+
+void Tessaro::refreshStatusPanel()
+{
+    m_ui->statusLabel->setText(
+        QStringList{m_modelStatus, m_historyStatus, m_glossaryStatus, m_gpuStatus}.join(QLatin1Char('\n')));
+}
+
+void Tessaro::populateCombos()
+{
+    auto remembered = [](const QComboBox *combo) {
+        return combo->count() > 0 ? std::optional<int>(combo->currentData().toInt()) : std::nullopt;
+    };
+    const std::optional<int> source = remembered(m_ui->sourceLangCombo);
+    const std::optional<int> target = remembered(m_ui->targetLangCombo);
+    const std::optional<int> style = remembered(m_ui->styleCombo);
+
+    m_ui->sourceLangCombo->clear();
+    m_ui->sourceLangCombo->addItem(tr("Auto-detect"), 0);
+    m_ui->targetLangCombo->clear();
+    m_ui->targetLangCombo->addItem(tr("Auto"), 0);
+    for (const LanguageEntry &entry : kLanguageTable) {
+        const QString name = QString::fromUtf8(entry.englishName);
+        m_ui->sourceLangCombo->addItem(name, entry.code);
+        m_ui->targetLangCombo->addItem(name, entry.code);
+    }
+    const int sourceIndex = source ? m_ui->sourceLangCombo->findData(*source) : -1;
+    m_ui->sourceLangCombo->setCurrentIndex(std::max(sourceIndex, 0));
+    const int targetIndex = m_ui->targetLangCombo->findData(target.value_or(2));
+    m_ui->targetLangCombo->setCurrentIndex(std::max(targetIndex, 0));
+
+    {
+        // A refill must not write the setting back through onStyleChanged.
+        const QSignalBlocker blocker(m_ui->styleCombo);
+        m_ui->styleCombo->clear();
+        m_ui->styleCombo->addItem(tr("General"), 0);
+        m_ui->styleCombo->addItem(tr("Technical"), 1);
+        m_ui->styleCombo->addItem(tr("Business"), 2);
+        int index = style ? m_ui->styleCombo->findData(*style) : -1;
+        if (index < 0)
+            index = std::clamp(AppSettings::instance().translateStyle, 0, m_ui->styleCombo->count() - 1);
+        m_ui->styleCombo->setCurrentIndex(index);
+    }
+}
+
+void Tessaro::onStyleChanged()
+{
+    AppSettings &settings = AppSettings::instance();
+    settings.translateStyle = m_ui->styleCombo->currentData().toInt();
+    settings.save();
+}
+
+void Tessaro::onModeChanged(int index)
+{
+    if (index >= 0 && index != m_ui->navList->currentRow())
+        m_ui->navList->setCurrentRow(index);
+    updateModeUi();
+    if (currentPage() == kHistoryPage)
+        refreshHistoryList();
+}
+
+void Tessaro::updateModeUi()
+{
+    const bool translatePage = currentPage() != kHistoryPage;
+    m_ui->pageTitleLabel->setText(translatePage ? tr("AI Translate") : tr("My Translations"));
+    m_ui->primaryButton->setText(translatePage ? tr("Translate") : tr("Refresh"));
+    m_ui->assistantHint->setText(
+        translatePage ? tr("Enter a sentence and click Translate. All inference is local — nothing is uploaded.")
+                      : tr("Local translation records. Export or clear."));
+    m_ui->sourceEdit->setPlaceholderText(translatePage ? tr("Enter a sentence or paragraph to translate…")
+                                                       : tr("History (read-only preview)"));
+    for (QWidget *w : {static_cast<QWidget *>(m_ui->srcLangLabel), static_cast<QWidget *>(m_ui->sourceLangCombo),
+                       static_cast<QWidget *>(m_ui->tgtLangLabel), static_cast<QWidget *>(m_ui->targetLangCombo),
+                       static_cast<QWidget *>(m_ui->styleLabel), static_cast<QWidget *>(m_ui->styleCombo)}) {
+        w->setVisible(translatePage);
+        w->setEnabled(translatePage);
+    }
+    m_ui->separator->setVisible(translatePage);
+    if (translatePage) {
+        m_ui->separator->setFixedHeight(1);
+        m_ui->separator->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    m_ui->wordBookList->setVisible(!translatePage);
+    m_ui->clearHistoryButton->setVisible(!translatePage);
+    m_ui->dictHintButton->setVisible(false);
+}
+
+void Tessaro::refreshHistoryList()
+{
+    // The history page fills wordBookList from the store and refreshes the history status line.
+    m_historyStatus = m_history->statusText();
+    refreshStatusPanel();
+}

@@ -1,12 +1,103 @@
 #pragma once
 
-#include <QMainWindow>
+#include "translation_types.h"
 
-// The program's only main window. It will own every long-lived object of the run (engine, stores,
-// hotkeys, capture, OCR, popup) and host the Translate and History pages.
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class TessaroClass;
+}
+
+namespace tessaro {
+class BackgroundModelLoader;
+class HyMtEngine;
+class LocalHistory;
+class TermBase;
+class CompositeOcrEngine;
+struct OcrResult;
+}  // namespace tessaro
+
+// Where the window looks for what it needs outside itself. The program uses the defaults; tests
+// point the models folder at a temporary tree.
+struct TessaroEnvironment {
+    QString applicationFolder;  // empty: the executable's folder
+};
+
+// The program's only main window and the owner of every long-lived object of the run. Built
+// without doing anything slow: the stores open, and the models load, on the first turn of the
+// event loop (startDeferredInit).
 class Tessaro : public QMainWindow {
     Q_OBJECT
 public:
     explicit Tessaro(QWidget *parent = nullptr);
+    explicit Tessaro(const TessaroEnvironment &environment, QWidget *parent = nullptr);
     ~Tessaro() override;
+
+    // What the status panel shows, for tests and the settings dialog.
+    QString modelStatus() const { return m_modelStatus; }
+    QString historyStatus() const { return m_historyStatus; }
+    QString glossaryStatus() const { return m_glossaryStatus; }
+    QString gpuStatus() const { return m_gpuStatus; }
+    tessaro::HyMtEngine *engine() const { return m_engine.get(); }
+    tessaro::LocalHistory *history() const { return m_history.get(); }
+    tessaro::TermBase *glossary() const { return m_glossary.get(); }
+
+signals:
+    // A background model load has ended and its outcome is on screen.
+    void modelLoadFinished(bool ok);
+
+public slots:
+    void onPrimaryClicked();
+    void onTranslateFinished(tessaro::TranslateResult result);
+    void onEngineStatus(QString status);
+    void onModeChanged(int index);
+    void onStyleChanged();
+    void refreshHistoryList();
+
+private:
+    void populateCombos();
+    void updateModeUi();
+    void refreshStatusPanel();
+    void openTermBase();
+    void startDeferredInit();
+    void loadModelInBackground();
+    void onModelLoadCompleted(bool ok);
+
+    void requestTranslation(const QString &text, bool toPopup);
+    tessaro::TranslateRequest buildRequest(const QString &text) const;
+
+    int currentPage() const;
+
+    // Where a result goes: each accepted request keeps its own source text and display target, so
+    // that a refusal of a later request cannot relabel the result of the one still running.
+    struct PendingRequest {
+        QString sourceText;
+        bool toPopup = false;
+    };
+
+    std::unique_ptr<Ui::TessaroClass> m_ui;
+    TessaroEnvironment m_environment;
+
+    std::unique_ptr<tessaro::HyMtEngine> m_engine;
+    std::unique_ptr<tessaro::LocalHistory> m_history;
+    std::unique_ptr<tessaro::TermBase> m_glossary;
+    std::unique_ptr<tessaro::CompositeOcrEngine> m_ocr;
+    // Runs each model load on a thread of its own and owns the unscrambled model copies.
+    std::unique_ptr<tessaro::BackgroundModelLoader> m_modelLoader;
+    // The global hotkeys, selection and screenshot capture and the floating popup join these
+    // objects (created in the constructor, deleted in the destructor's order) with their issues.
+
+    QString m_lastSourceText;
+    bool m_resultToPopup = false;
+    std::optional<PendingRequest> m_dispatching;  // inside the engine's translate call
+    std::optional<PendingRequest> m_running;      // accepted and running on the engine's thread
+
+    QString m_modelStatus;
+    QString m_historyStatus;
+    QString m_glossaryStatus;
+    QString m_gpuStatus;
 };

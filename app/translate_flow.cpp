@@ -1,0 +1,100 @@
+// The path from a text to a translation on screen: the Translate page's button, the readiness
+// check, the request built from the combo boxes and the glossary, and the result's display and
+// history record.
+#include "tessaro_window.h"
+
+#include "hy_mt_engine.h"
+#include "local_history.h"
+#include "message_box.h"
+#include "term_base.h"
+#include "ui_tessaro.h"
+
+#include <QStatusBar>
+
+using namespace tessaro;
+
+namespace {
+constexpr int kHistoryPage = 1;
+constexpr int kTranslationKind = 0;
+}  // namespace
+
+void Tessaro::onPrimaryClicked()
+{
+    if (currentPage() == kHistoryPage) {
+        refreshHistoryList();
+        return;
+    }
+    requestTranslation(m_ui->sourceEdit->toPlainText(), false);
+}
+
+TranslateRequest Tessaro::buildRequest(const QString &text) const
+{
+    TranslateRequest request;
+    request.text = text;
+    request.sourceLanguage = m_ui->sourceLangCombo->currentData().toInt();
+    request.targetLanguage = m_ui->targetLangCombo->currentData().toInt();
+    request.style = m_ui->styleCombo->currentData().toInt();
+    if (m_glossary->isReady())
+        request.glossary = m_glossary->hintFor(text);
+    return request;
+}
+
+void Tessaro::requestTranslation(const QString &text, bool toPopup)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    if (!m_engine->isReady()) {
+        MessageBox::information(this, tr("Model not ready"),
+                                tr("The translation model is still loading. If this message keeps appearing, make "
+                                   "sure the models folder is next to the program, then restart Tessaro."));
+        return;
+    }
+    m_lastSourceText = text;
+    m_resultToPopup = toPopup;
+    if (!toPopup)
+        m_ui->resultEdit->setPlainText(tr("Translating…"));
+
+    // A refusal arrives inside this call and belongs to this request; anything else arrives later
+    // through the event loop and belongs to the request that was accepted then.
+    m_dispatching = PendingRequest{text, toPopup};
+    m_engine->translate(buildRequest(text));
+    if (m_dispatching) {
+        m_running = m_dispatching;
+        m_dispatching.reset();
+    }
+}
+
+void Tessaro::onTranslateFinished(TranslateResult result)
+{
+    PendingRequest request{m_lastSourceText, m_resultToPopup};
+    if (m_dispatching) {
+        request = *m_dispatching;
+        m_dispatching.reset();
+    } else if (m_running) {
+        request = *m_running;
+        m_running.reset();
+    }
+
+    if (result.ok) {
+        m_history->add(kTranslationKind, request.sourceText, result.text);
+        if (request.toPopup) {
+            // The floating popup shows it under "Tessaro · Translate Selection" once it exists.
+        } else {
+            m_ui->resultEdit->setPlainText(result.text);
+        }
+        statusBar()->showMessage(tr("Translation complete (local)"), 3000);
+    } else {
+        if (request.toPopup) {
+            // The floating popup shows the error under "Tessaro · Notice" once it exists.
+        } else {
+            m_ui->resultEdit->setPlainText(result.error);
+        }
+        statusBar()->showMessage(tr("Translation not completed"), 5000);
+    }
+}
+
+void Tessaro::onEngineStatus(QString status)
+{
+    m_modelStatus = status;
+    refreshStatusPanel();
+}

@@ -1,0 +1,312 @@
+// The main window on a real X display with the real engine: a chain fixture model in a temporary
+// application folder, real history and glossary databases in a temporary HOME.
+#include "app_settings.h"
+#include "engine_fixture_models.h"
+#include "hy_mt_engine.h"
+#include "local_history.h"
+#include "message_box.h"
+#include "model_locator.h"
+#include "tessaro_window.h"
+#include "term_base.h"
+#include "test_environment.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <memory>
+
+using namespace tessaro;
+using tessaro::test::EngineFixtureModels;
+
+namespace {
+
+// An application folder whose models/ holds `modelFile` under a name the locator prefers.
+struct AppFolder {
+    QTemporaryDir dir;
+    explicit AppFolder(const QString &modelFile)
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("models"));
+        if (!modelFile.isEmpty())
+            QFile::copy(modelFile, dir.filePath(QStringLiteral("models/Hy-MT2-1.8B-Q4_K_M.gguf")));
+    }
+    QString path() const { return dir.path(); }
+};
+
+QString sqlite(const QString &database, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {database, sql});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString historyDatabase() { return QDir(dataDirectory()).filePath(QStringLiteral("history.db")); }
+
+}  // namespace
+
+class TestTessaroWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startupShowsInitializingThenTheFourStatusLines();
+    void translateShowsTheAnswerAndRecordsTheTrimmedSource();
+    void whiteSpaceOnlyDoesNothing();
+    void modelNotReadyShowsTheBoxAndKeepsTheResultPane();
+    void matchedGlossaryTermReachesThePrompt();
+    void refusedRequestDoesNotRelabelTheRunningOne();
+    void pageSwitchingBothWaysKeepsTheSourceText();
+    void freshProfileDefaultsAndTheStylePersists();
+    void storedStyleOutOfRangeSelectsTheLastItem();
+
+private:
+    std::unique_ptr<Tessaro> makeWindow(const QString &modelFile, bool waitForModel = true);
+    template <typename T> T *widget(Tessaro *w, const char *name)
+    {
+        T *found = w->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("missing widget %s", name);
+        return found;
+    }
+
+    QTemporaryDir m_fixtureDir;
+    EngineFixtureModels m_models;
+    std::unique_ptr<AppFolder> m_appFolder;
+};
+
+void TestTessaroWindow::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessaro"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaro"));
+    QString error;
+    QVERIFY2(m_models.writeAll(m_fixtureDir.path(), kModelHeaderXorKey, &error), qPrintable(error));
+    MessageBox::setNonInteractive(true);
+}
+
+void TestTessaroWindow::init()
+{
+    // Every test starts from a fresh profile and empty stores.
+    QSettings().clear();
+    AppSettings::instance().load();
+    QFile::remove(historyDatabase());
+    QFile::remove(QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")));
+    MessageBox::takeShown();
+}
+
+void TestTessaroWindow::cleanup()
+{
+    m_appFolder.reset();
+}
+
+std::unique_ptr<Tessaro> TestTessaroWindow::makeWindow(const QString &modelFile, bool waitForModel)
+{
+    m_appFolder = std::make_unique<AppFolder>(modelFile);
+    auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->path()});
+    window->show();
+    if (waitForModel) {
+        QSignalSpy loaded(window.get(), &Tessaro::modelLoadFinished);
+        if (!loaded.wait(30000))
+            qWarning("model load did not finish");
+    }
+    return window;
+}
+
+void TestTessaroWindow::startupShowsInitializingThenTheFourStatusLines()
+{
+    m_appFolder = std::make_unique<AppFolder>(m_models.chain());
+    Tessaro window(TessaroEnvironment{m_appFolder->path()});
+    window.show();
+    // Nothing is open before the event loop turns.
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Offline mode · Initializing…"));
+    auto *status = widget<QLabel>(&window, "statusLabel");
+    QCOMPARE(status->text(), QStringLiteral("Model awaiting load\nHistory awaiting load\nGlossary awaiting load\n"
+                                            "GPU: no backend detected (CPU suggested, layers 0)"));
+    QVERIFY(!window.history()->isReady());
+    QVERIFY(!window.glossary()->isReady());
+
+    QSignalSpy loaded(&window, &Tessaro::modelLoadFinished);
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QVERIFY(window.history()->isReady());
+    QVERIFY(window.glossary()->isReady());
+    const QStringList lines = status->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], window.engine()->statusText());
+    QVERIFY2(lines[0].contains(QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf")), qPrintable(lines[0]));
+    QCOMPARE(lines[1], QStringLiteral("History · 0 entries · local only"));
+    QCOMPARE(lines[2], window.glossary()->statusText());
+    QCOMPARE(lines[3], QStringLiteral("GPU: no backend detected (CPU suggested, layers 0)"));
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Model ready · multi-language translation"));
+}
+
+void TestTessaroWindow::translateShowsTheAnswerAndRecordsTheTrimmedSource()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    source->setFocus();
+    QTest::keyClicks(source, QStringLiteral("  Good morning  "));
+    QTest::mouseClick(widget<QPushButton>(window.get(), "primaryButton"), Qt::LeftButton);
+    QCOMPARE(result->toPlainText(), QStringLiteral("Translating…"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), test::chainModelAnswer(), 30000);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation complete (local)"));
+    // What any user's tool reads from the file.
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT count(*) FROM history")), QStringLiteral("1"));
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT kind || '|' || source FROM history")),
+             QStringLiteral("0|Good morning"));
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT result FROM history")), test::chainModelAnswer());
+    QCOMPARE(widget<QLabel>(window.get(), "statusLabel")->text().split(QLatin1Char('\n')).at(1),
+             QStringLiteral("History · 1 entries · local only"));
+}
+
+void TestTessaroWindow::whiteSpaceOnlyDoesNothing()
+{
+    auto window = makeWindow(m_models.chain());
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    result->setPlainText(QStringLiteral("earlier result"));
+    window->statusBar()->showMessage(QStringLiteral("earlier message"));
+    widget<QPlainTextEdit>(window.get(), "sourceEdit")->setPlainText(QStringLiteral("  \n\t \n "));
+    QTest::mouseClick(widget<QPushButton>(window.get(), "primaryButton"), Qt::LeftButton);
+    QTest::qWait(300);
+    QCOMPARE(result->toPlainText(), QStringLiteral("earlier result"));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("earlier message"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QCOMPARE(window->history()->count(), 0);
+}
+
+void TestTessaroWindow::modelNotReadyShowsTheBoxAndKeepsTheResultPane()
+{
+    auto window = makeWindow(QString());  // no model file at all
+    QVERIFY(!window->engine()->isReady());
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Model failed to load. Please check the model file."));
+    QVERIFY2(window->modelStatus().startsWith(QStringLiteral("Model not found")), qPrintable(window->modelStatus()));
+
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    result->setPlainText(QStringLiteral("earlier result"));
+    widget<QPlainTextEdit>(window.get(), "sourceEdit")->setPlainText(QStringLiteral("Hello"));
+    QTest::mouseClick(widget<QPushButton>(window.get(), "primaryButton"), Qt::LeftButton);
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Information);
+    QCOMPARE(shown.first().title, QStringLiteral("Model not ready"));
+    QCOMPARE(shown.first().text,
+             QStringLiteral("The translation model is still loading. If this message keeps appearing, make sure "
+                            "the models folder is next to the program, then restart Tessaro."));
+    QCOMPARE(result->toPlainText(), QStringLiteral("earlier result"));
+}
+
+void TestTessaroWindow::matchedGlossaryTermReachesThePrompt()
+{
+    // The chain model answers the same whatever the prompt says, but the prompt's length is seen:
+    // a matched term whose translation is longer than the whole context makes the engine refuse.
+    auto window = makeWindow(m_models.chain());
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    auto *button = widget<QPushButton>(window.get(), "primaryButton");
+    source->setPlainText(QStringLiteral("Tessaro works offline"));
+
+    QVERIFY(window->glossary()->upsert({QStringLiteral("Kestrel"), QString(5000, QLatin1Char('k')), QString()}));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), test::chainModelAnswer(), 30000);
+
+    QVERIFY(window->glossary()->upsert({QStringLiteral("tessaro"), QString(5000, QLatin1Char('t')), QString()}));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(),
+                              QStringLiteral("Context length insufficient; please shorten the source text"), 30000);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation not completed"));
+    QCOMPARE(window->history()->count(), 1);
+}
+
+void TestTessaroWindow::refusedRequestDoesNotRelabelTheRunningOne()
+{
+    // The endless model runs to the generation cap, so a second request meets the first running.
+    auto window = makeWindow(m_models.endless());
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    auto *button = widget<QPushButton>(window.get(), "primaryButton");
+    source->setPlainText(QStringLiteral("first request"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    source->setPlainText(QStringLiteral("second request"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(result->toPlainText(), QStringLiteral("Previous inference not finished yet, please wait"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(window->history()->count(), 1, 60000);
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT source FROM history")), QStringLiteral("first request"));
+    QVERIFY(result->toPlainText().startsWith(QStringLiteral("aaaa")));
+}
+
+void TestTessaroWindow::pageSwitchingBothWaysKeepsTheSourceText()
+{
+    auto window = makeWindow(m_models.chain(), false);
+    auto *nav = widget<QListWidget>(window.get(), "navList");
+    auto *mode = widget<QComboBox>(window.get(), "modeCombo");
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *title = widget<QLabel>(window.get(), "pageTitleLabel");
+    source->setPlainText(QStringLiteral("kept across pages"));
+    QVERIFY(!mode->isVisible());
+    QCOMPARE(title->text(), QStringLiteral("AI Translate"));
+
+    QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(nav->item(1)).center());
+    QCOMPARE(mode->currentIndex(), 1);
+    QCOMPARE(title->text(), QStringLiteral("My Translations"));
+    QCOMPARE(widget<QPushButton>(window.get(), "primaryButton")->text(), QStringLiteral("Refresh"));
+    QVERIFY(widget<QListWidget>(window.get(), "wordBookList")->isVisible());
+    QVERIFY(widget<QPushButton>(window.get(), "clearHistoryButton")->isVisible());
+    QVERIFY(!widget<QComboBox>(window.get(), "sourceLangCombo")->isVisible());
+    QVERIFY(!widget<QComboBox>(window.get(), "styleCombo")->isEnabled());
+    QCOMPARE(source->placeholderText(), QStringLiteral("History (read-only preview)"));
+    QCOMPARE(source->toPlainText(), QStringLiteral("kept across pages"));
+
+    // The hidden page combo drives the list the other way.
+    mode->setCurrentIndex(0);
+    QCOMPARE(nav->currentRow(), 0);
+    QCOMPARE(title->text(), QStringLiteral("AI Translate"));
+    QVERIFY(widget<QComboBox>(window.get(), "sourceLangCombo")->isVisible());
+    QVERIFY(!widget<QListWidget>(window.get(), "wordBookList")->isVisible());
+    QVERIFY(!widget<QPushButton>(window.get(), "dictHintButton")->isVisible());
+    QCOMPARE(source->toPlainText(), QStringLiteral("kept across pages"));
+}
+
+void TestTessaroWindow::freshProfileDefaultsAndTheStylePersists()
+{
+    {
+        auto window = makeWindow(m_models.chain(), false);
+        auto *sourceLang = widget<QComboBox>(window.get(), "sourceLangCombo");
+        auto *targetLang = widget<QComboBox>(window.get(), "targetLangCombo");
+        auto *style = widget<QComboBox>(window.get(), "styleCombo");
+        QCOMPARE(sourceLang->currentText(), QStringLiteral("Auto-detect"));
+        QCOMPARE(targetLang->currentText(), QStringLiteral("English"));
+        QCOMPARE(style->currentText(), QStringLiteral("General"));
+        QCOMPARE(sourceLang->count(), 29);
+        QCOMPARE(targetLang->itemText(0), QStringLiteral("Auto"));
+        QCOMPARE(targetLang->itemData(28).toInt(), 28);
+        style->setCurrentIndex(style->findText(QStringLiteral("Business")));
+    }
+    QCOMPARE(QSettings().value(QStringLiteral("engine/translateStyle")).toInt(), 2);
+    AppSettings::instance().load();
+    auto window = makeWindow(m_models.chain(), false);
+    QCOMPARE(widget<QComboBox>(window.get(), "styleCombo")->currentText(), QStringLiteral("Business"));
+}
+
+void TestTessaroWindow::storedStyleOutOfRangeSelectsTheLastItem()
+{
+    QSettings().setValue(QStringLiteral("engine/translateStyle"), 7);
+    auto window = makeWindow(m_models.chain(), false);
+    auto *style = widget<QComboBox>(window.get(), "styleCombo");
+    QCOMPARE(style->currentIndex(), style->count() - 1);
+    QCOMPARE(style->currentText(), QStringLiteral("Business"));
+}
+
+TESSARO_TEST_MAIN(TestTessaroWindow)
+#include "tst_tessaro_window.moc"
