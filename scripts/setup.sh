@@ -36,19 +36,19 @@ install_apt_packages() {
 
 # fetch_tarball NAME@VERSION INTEGRITY -> prints the unpacked folder
 fetch_tarball() {
-    local spec=$1 integrity=$2
-    local safe=${spec//\//_}; safe=${safe//@/_}
+    local package=$1 integrity=$2
+    local safe=${package//\//_}; safe=${safe//@/_}
     local dir=$cache/$safe
     if [ -f "$dir/.verified" ] && [ "$(cat "$dir/.verified")" = "$integrity" ]; then
         echo "$dir"; return
     fi
     rm -rf "$dir"; mkdir -p "$dir/pack"
-    log "fetching $spec" >&2
-    (cd "$dir/pack" && npm pack --silent "$spec" >/dev/null)
+    log "fetching $package" >&2
+    (cd "$dir/pack" && npm pack --silent "$package" >/dev/null)
     local tgz; tgz=$(ls "$dir"/pack/*.tgz)
     local actual; actual="sha512-$(openssl dgst -sha512 -binary "$tgz" | base64 -w0)"
     if [ "$actual" != "$integrity" ]; then
-        echo "[setup] integrity mismatch for $spec: expected $integrity, got $actual" >&2
+        echo "[setup] integrity mismatch for $package: expected $integrity, got $actual" >&2
         rm -rf "$dir"; exit 1
     fi
     mkdir -p "$dir/unpacked"
