@@ -4,10 +4,10 @@
 
 namespace tessaro {
 
-// Model files may ship with a scrambled header: the first kScrambledHeaderBytes bytes of the GGUF
-// file combined by XOR with kModelHeaderXorKey, everything after them unchanged. Whoever packages a
-// model file must use this same key (the operation is its own inverse: XOR the first 64 bytes of
-// the .gguf with 0x5A, e.g. `python3 -c` or any hex tool, and name the result tessaro.dat).
+// Model files may ship with a scrambled header, so that a plain GGUF tool does not pick them up.
+// Whoever packages a model file must use this same key: XOR each of the first kScrambledHeaderBytes
+// (64) bytes of the GGUF file with kModelHeaderXorKey (0x5A), leave every later byte as it is, and
+// ship the result as "tessaro.dat". The step is its own inverse: applied again it restores the file.
 constexpr unsigned char kModelHeaderXorKey = 0x5A;
 constexpr int kScrambledHeaderBytes = 64;
 

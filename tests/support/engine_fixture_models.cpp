@@ -35,16 +35,16 @@ SuccessorMap chainSuccessors(const QByteArray &answer, int endId)
 
 bool writeSuccessorModel(const SuccessorMap &next, const QString &chatTemplate, const QString &path, QString *error)
 {
-    GgufModelSpec spec;
-    spec.embedding = kEmbedding;
-    spec.heads = 2;
-    spec.kvHeads = 2;
-    spec.feedForward = 64;
-    spec.tokens = byteVocabulary();
-    spec.bosId = kBosId;
-    spec.eosId = kImEndId;
-    spec.unknownId = kUnkId;
-    spec.chatTemplate = chatTemplate;
+    GgufModelSpec model;
+    model.embedding = kEmbedding;
+    model.heads = 2;
+    model.kvHeads = 2;
+    model.feedForward = 64;
+    model.tokens = byteVocabulary();
+    model.bosId = kBosId;
+    model.eosId = kImEndId;
+    model.unknownId = kUnkId;
+    model.chatTemplate = chatTemplate;
     // Each token with a successor gets its own embedding slot.
     std::map<int, int> slotOf;
     for (const auto &entry : next)
@@ -54,7 +54,7 @@ bool writeSuccessorModel(const SuccessorMap &next, const QString &chatTemplate, 
             *error = QStringLiteral("too many chain tokens for the embedding");
         return false;
     }
-    spec.fill = [next, slotOf](const QByteArray &name, float *data, int64_t ne0, int64_t /*ne1*/) {
+    model.fill = [next, slotOf](const QByteArray &name, float *data, int64_t ne0, int64_t /*ne1*/) {
         if (name == "token_embd.weight") {
             for (const auto &entry : slotOf)
                 data[entry.first * ne0 + entry.second] = 1.0f;
@@ -63,7 +63,7 @@ bool writeSuccessorModel(const SuccessorMap &next, const QString &chatTemplate, 
                 data[entry.second * ne0 + slotOf.at(entry.first)] = kSuccessorWeight;
         }
     };
-    return writeGgufModel(spec, path, error);
+    return writeGgufModel(model, path, error);
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
