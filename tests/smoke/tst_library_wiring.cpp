@@ -43,14 +43,14 @@ void TestLibraryWiring::cpuBackendLoadsBesideTheExecutable()
 
 void TestLibraryWiring::llamaLoadsAndDecodesAWrittenGguf()
 {
-    GgufModelSpec spec;
-    spec.tokens = byteVocabulary();
-    spec.bosId = kBosId;
-    spec.eosId = kImEndId;
-    spec.unknownId = kUnkId;
-    spec.chatTemplate = chatMlTemplate();
+    GgufModelDescription description;
+    description.tokens = byteVocabulary();
+    description.bosId = kBosId;
+    description.eosId = kImEndId;
+    description.unknownId = kUnkId;
+    description.chatTemplate = chatMlTemplate();
     // Deterministic small weights so that the forward pass computes real numbers.
-    spec.fill = [](const QByteArray &name, float *data, int64_t ne0, int64_t ne1) {
+    description.fill = [](const QByteArray &name, float *data, int64_t ne0, int64_t ne1) {
         if (name == "token_embd.weight" || name == "output.weight") {
             for (int64_t i = 0; i < ne0 * ne1; ++i)
                 data[i] = float((i * 7919) % 13) / 13.0f - 0.5f;
@@ -58,14 +58,14 @@ void TestLibraryWiring::llamaLoadsAndDecodesAWrittenGguf()
     };
     const QString path = m_dir.filePath(QStringLiteral("tiny.gguf"));
     QString error;
-    QVERIFY2(writeGgufModel(spec, path, &error), qPrintable(error));
+    QVERIFY2(writeGgufModel(description, path, &error), qPrintable(error));
 
     llama_model_params modelParams = llama_model_default_params();
     modelParams.n_gpu_layers = 0;
     llama_model_ptr model(llama_model_load_from_file(QFile::encodeName(path).constData(), modelParams));
     QVERIFY2(model, "llama.cpp refused the written model");
     const llama_vocab *vocab = llama_model_get_vocab(model.get());
-    QCOMPARE(llama_vocab_n_tokens(vocab), int(spec.tokens.size()));
+    QCOMPARE(llama_vocab_n_tokens(vocab), int(description.tokens.size()));
     QVERIFY(llama_vocab_is_eog(vocab, kImEndId));
 
     llama_context_params contextParams = llama_context_default_params();

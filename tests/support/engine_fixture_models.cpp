@@ -35,7 +35,7 @@ SuccessorMap chainSuccessors(const QByteArray &answer, int endId)
 
 bool writeSuccessorModel(const SuccessorMap &next, const QString &chatTemplate, const QString &path, QString *error)
 {
-    GgufModelSpec model;
+    GgufModelDescription model;
     model.embedding = kEmbedding;
     model.heads = 2;
     model.kvHeads = 2;

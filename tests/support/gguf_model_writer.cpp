@@ -25,16 +25,16 @@ struct TensorShape {
     int64_t ne1;  // 1 for vectors
 };
 
-QVector<TensorShape> llamaTensorShapes(const GgufModelSpec &spec)
+QVector<TensorShape> llamaTensorShapes(const GgufModelDescription &model)
 {
-    const int64_t vocab = spec.tokens.size();
-    const int64_t embd = spec.embedding;
-    const int64_t headDim = embd / spec.heads;
-    const int64_t embdKv = headDim * spec.kvHeads;
+    const int64_t vocab = model.tokens.size();
+    const int64_t embd = model.embedding;
+    const int64_t headDim = embd / model.heads;
+    const int64_t embdKv = headDim * model.kvHeads;
     QVector<TensorShape> shapes{{"token_embd.weight", embd, vocab},
                                 {"output_norm.weight", embd, 1},
                                 {"output.weight", embd, vocab}};
-    for (int layer = 0; layer < spec.layers; ++layer) {
+    for (int layer = 0; layer < model.layers; ++layer) {
         const QByteArray p = "blk." + QByteArray::number(layer) + '.';
         shapes.append({p + "attn_norm.weight", embd, 1});
         shapes.append({p + "attn_q.weight", embd, embd});
@@ -42,9 +42,9 @@ QVector<TensorShape> llamaTensorShapes(const GgufModelSpec &spec)
         shapes.append({p + "attn_v.weight", embd, embdKv});
         shapes.append({p + "attn_output.weight", embd, embd});
         shapes.append({p + "ffn_norm.weight", embd, 1});
-        shapes.append({p + "ffn_gate.weight", embd, spec.feedForward});
-        shapes.append({p + "ffn_up.weight", embd, spec.feedForward});
-        shapes.append({p + "ffn_down.weight", spec.feedForward, embd});
+        shapes.append({p + "ffn_gate.weight", embd, model.feedForward});
+        shapes.append({p + "ffn_up.weight", embd, model.feedForward});
+        shapes.append({p + "ffn_down.weight", model.feedForward, embd});
     }
     return shapes;
 }
@@ -71,17 +71,17 @@ QString chatMlTemplate()
         "'<|im_end|>' + '\n'}}{% endfor %}{% if add_generation_prompt %}{{ '<|im_start|>assistant\n' }}{% endif %}");
 }
 
-bool writeGgufModel(const GgufModelSpec &spec, const QString &path, QString *error)
+bool writeGgufModel(const GgufModelDescription &model, const QString &path, QString *error)
 {
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    if (spec.tokens.isEmpty() || spec.heads <= 0 || spec.embedding % spec.heads != 0)
+    if (model.tokens.isEmpty() || model.heads <= 0 || model.embedding % model.heads != 0)
         return fail(QStringLiteral("inconsistent model shape"));
 
-    const QVector<TensorShape> shapes = llamaTensorShapes(spec);
+    const QVector<TensorShape> shapes = llamaTensorShapes(model);
     size_t dataBytes = 0;
     for (const TensorShape &s : shapes)
         dataBytes += size_t(s.ne0 * s.ne1) * sizeof(float) + 64;
@@ -93,24 +93,24 @@ bool writeGgufModel(const GgufModelSpec &spec, const QString &path, QString *err
 
     gguf_context *g = gguf.get();
     gguf_set_val_str(g, "general.architecture", "llama");
-    gguf_set_val_str(g, "general.name", spec.name.toUtf8().constData());
+    gguf_set_val_str(g, "general.name", model.name.toUtf8().constData());
     gguf_set_val_u32(g, "general.file_type", 0);  // all F32
-    gguf_set_val_u32(g, "llama.context_length", uint32_t(spec.contextLength));
-    gguf_set_val_u32(g, "llama.embedding_length", uint32_t(spec.embedding));
-    gguf_set_val_u32(g, "llama.block_count", uint32_t(spec.layers));
-    gguf_set_val_u32(g, "llama.feed_forward_length", uint32_t(spec.feedForward));
-    gguf_set_val_u32(g, "llama.attention.head_count", uint32_t(spec.heads));
-    gguf_set_val_u32(g, "llama.attention.head_count_kv", uint32_t(spec.kvHeads));
-    gguf_set_val_u32(g, "llama.rope.dimension_count", uint32_t(spec.embedding / spec.heads));
+    gguf_set_val_u32(g, "llama.context_length", uint32_t(model.contextLength));
+    gguf_set_val_u32(g, "llama.embedding_length", uint32_t(model.embedding));
+    gguf_set_val_u32(g, "llama.block_count", uint32_t(model.layers));
+    gguf_set_val_u32(g, "llama.feed_forward_length", uint32_t(model.feedForward));
+    gguf_set_val_u32(g, "llama.attention.head_count", uint32_t(model.heads));
+    gguf_set_val_u32(g, "llama.attention.head_count_kv", uint32_t(model.kvHeads));
+    gguf_set_val_u32(g, "llama.rope.dimension_count", uint32_t(model.embedding / model.heads));
     gguf_set_val_f32(g, "llama.attention.layer_norm_rms_epsilon", 1e-5f);
-    gguf_set_val_u32(g, "llama.vocab_size", uint32_t(spec.tokens.size()));
+    gguf_set_val_u32(g, "llama.vocab_size", uint32_t(model.tokens.size()));
 
     gguf_set_val_str(g, "tokenizer.ggml.model", "llama");
     std::vector<QByteArray> texts;
     std::vector<const char *> textPtrs;
     std::vector<float> scores;
     std::vector<int32_t> kinds;
-    for (const GgufToken &t : spec.tokens) {
+    for (const GgufToken &t : model.tokens) {
         texts.push_back(t.text);
         scores.push_back(t.score);
         kinds.push_back(int32_t(t.kind));
@@ -120,17 +120,17 @@ bool writeGgufModel(const GgufModelSpec &spec, const QString &path, QString *err
     gguf_set_arr_str(g, "tokenizer.ggml.tokens", textPtrs.data(), textPtrs.size());
     gguf_set_arr_data(g, "tokenizer.ggml.scores", GGUF_TYPE_FLOAT32, scores.data(), scores.size());
     gguf_set_arr_data(g, "tokenizer.ggml.token_type", GGUF_TYPE_INT32, kinds.data(), kinds.size());
-    if (spec.bosId >= 0)
-        gguf_set_val_u32(g, "tokenizer.ggml.bos_token_id", uint32_t(spec.bosId));
-    if (spec.eosId >= 0)
-        gguf_set_val_u32(g, "tokenizer.ggml.eos_token_id", uint32_t(spec.eosId));
-    if (spec.unknownId >= 0)
-        gguf_set_val_u32(g, "tokenizer.ggml.unknown_token_id", uint32_t(spec.unknownId));
-    gguf_set_val_bool(g, "tokenizer.ggml.add_bos_token", spec.addBos);
+    if (model.bosId >= 0)
+        gguf_set_val_u32(g, "tokenizer.ggml.bos_token_id", uint32_t(model.bosId));
+    if (model.eosId >= 0)
+        gguf_set_val_u32(g, "tokenizer.ggml.eos_token_id", uint32_t(model.eosId));
+    if (model.unknownId >= 0)
+        gguf_set_val_u32(g, "tokenizer.ggml.unknown_token_id", uint32_t(model.unknownId));
+    gguf_set_val_bool(g, "tokenizer.ggml.add_bos_token", model.addBos);
     gguf_set_val_bool(g, "tokenizer.ggml.add_eos_token", false);
-    gguf_set_val_bool(g, "tokenizer.ggml.add_space_prefix", spec.addSpacePrefix);
-    if (!spec.chatTemplate.isEmpty())
-        gguf_set_val_str(g, "tokenizer.chat_template", spec.chatTemplate.toUtf8().constData());
+    gguf_set_val_bool(g, "tokenizer.ggml.add_space_prefix", model.addSpacePrefix);
+    if (!model.chatTemplate.isEmpty())
+        gguf_set_val_str(g, "tokenizer.chat_template", model.chatTemplate.toUtf8().constData());
 
     for (const TensorShape &s : shapes) {
         ggml_tensor *t = s.ne1 == 1 ? ggml_new_tensor_1d(ctx.get(), GGML_TYPE_F32, s.ne0)
@@ -143,8 +143,8 @@ bool writeGgufModel(const GgufModelSpec &spec, const QString &path, QString *err
         // Norm weights default to one so that an unfilled model is still well defined.
         if (s.name.endsWith("norm.weight"))
             std::fill(data, data + s.ne0, 1.0f);
-        if (spec.fill)
-            spec.fill(s.name, data, s.ne0, s.ne1);
+        if (model.fill)
+            model.fill(s.name, data, s.ne0, s.ne1);
         gguf_add_tensor(g, t);
     }
 

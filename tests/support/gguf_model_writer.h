@@ -19,7 +19,7 @@ struct GgufToken {
 
 // A tiny llama-architecture model described in full, written with ggml's gguf API so that the real
 // llama.cpp loads it. Every tensor is F32; tensors without a filler stay zero.
-struct GgufModelSpec {
+struct GgufModelDescription {
     int embedding = 32;
     int layers = 1;
     int heads = 2;
@@ -55,6 +55,6 @@ inline int byteTokenId(unsigned char byte) { return kFirstByteId + byte; }
 QString chatMlTemplate();
 
 // Writes the model; false with a reason in `error` when ggml refuses.
-bool writeGgufModel(const GgufModelSpec &spec, const QString &path, QString *error = nullptr);
+bool writeGgufModel(const GgufModelDescription &model, const QString &path, QString *error = nullptr);
 
 }  // namespace tessaro::test
