@@ -49,7 +49,6 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     AppSettings &settings = AppSettings::instance();
     settings.load();
 
-    registerTranslationMetaTypes();
     m_engine = std::make_unique<HyMtEngine>();
     m_engine->setGpuLayers(std::clamp(settings.gpuLayers, 0, 999));
     m_history = std::make_unique<LocalHistory>();

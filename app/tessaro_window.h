@@ -5,8 +5,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <deque>
 #include <memory>
-#include <optional>
 
 namespace Ui {
 class TessaroClass;
@@ -73,7 +73,8 @@ private:
     int currentPage() const;
 
     // Where a result goes: each accepted request keeps its own source text and display target, so
-    // that a refusal of a later request cannot relabel the result of the one still running.
+    // that neither a refusal of a later request nor a later request accepted while an earlier
+    // result still waits in the event queue can relabel that result.
     struct PendingRequest {
         QString sourceText;
         bool toPopup = false;
@@ -93,8 +94,11 @@ private:
 
     QString m_lastSourceText;
     bool m_resultToPopup = false;
-    std::optional<PendingRequest> m_dispatching;  // inside the engine's translate call
-    std::optional<PendingRequest> m_running;      // accepted and running on the engine's thread
+    // Accepted requests whose result has not arrived, oldest first. The engine runs one inference
+    // at a time and posts each result as soon as it is done, so results arrive in this order; a
+    // refusal arrives inside the translate call, for the newest entry.
+    std::deque<PendingRequest> m_pending;
+    bool m_dispatching = false;  // inside the engine's translate call
 
     QString m_modelStatus;
     QString m_historyStatus;

@@ -54,25 +54,23 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup)
     if (!toPopup)
         m_ui->resultEdit->setPlainText(tr("Translating…"));
 
-    // A refusal arrives inside this call and belongs to this request; anything else arrives later
-    // through the event loop and belongs to the request that was accepted then.
-    m_dispatching = PendingRequest{text, toPopup};
+    m_pending.push_back({text, toPopup});
+    m_dispatching = true;
     m_engine->translate(buildRequest(text));
-    if (m_dispatching) {
-        m_running = m_dispatching;
-        m_dispatching.reset();
-    }
+    m_dispatching = false;
 }
 
 void Tessaro::onTranslateFinished(TranslateResult result)
 {
-    PendingRequest request{m_lastSourceText, m_resultToPopup};
+    if (m_pending.empty())
+        return;  // not a request of ours
+    PendingRequest request;
     if (m_dispatching) {
-        request = *m_dispatching;
-        m_dispatching.reset();
-    } else if (m_running) {
-        request = *m_running;
-        m_running.reset();
+        request = m_pending.back();
+        m_pending.pop_back();
+    } else {
+        request = m_pending.front();
+        m_pending.pop_front();
     }
 
     if (result.ok) {

@@ -80,9 +80,11 @@ void BackgroundModelLoader::finishLoad(bool ok, const QString &copyPath, const Q
         if (!copyPath.isEmpty())
             m_copies.insert(copyPath, true);
     }
-    // The engine now holds this load's model (or none, when it failed): earlier copies are unused.
-    m_currentCopy = copyPath;
-    removeFinishedCopiesExcept(copyPath);
+    // The engine now holds this load's model, or none when it failed (a load frees the previous
+    // model first): every other finished copy is unused, and so is this one after a failure.
+    const QString inUse = ok ? copyPath : QString();
+    m_currentCopy = inUse;
+    removeFinishedCopiesExcept(inUse);
     emit loadFinished(ok, loadedPath);
 }
 

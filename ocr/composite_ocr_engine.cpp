@@ -63,6 +63,10 @@ void CompositeOcrEngine::ensureSystemEngine()
 
 void CompositeOcrEngine::startLoading()
 {
+    // A second loader thread would outlive the destructor's wait and announce a second choice.
+    if (m_loadingStarted)
+        return;
+    m_loadingStarted = true;
     PaddleOcrEngine *paddle = m_paddle;
     m_loadingThread = startOneShotThread([paddle, this]() {
         bool loaded = false;

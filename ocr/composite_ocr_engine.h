@@ -29,7 +29,7 @@ public:
     void setModelsDirectory(const QString &directory);
 
     // Loads the PaddleOCR models on a thread of its own and chooses the engine; engineReady follows
-    // once, in this object's thread. Call once.
+    // once, in this object's thread. Only the first call loads; later calls do nothing.
     void startLoading();
 
     // Synchronous recognition in the calling thread: PaddleOCR when it is ready, else the system
@@ -57,6 +57,7 @@ private:
     IOcrEngine *m_active = nullptr;
     QMetaObject::Connection m_forwarding;
     QPointer<QThread> m_loadingThread;
+    bool m_loadingStarted = false;
 };
 
 }  // namespace tessaro

@@ -188,6 +188,12 @@ FloatTensorView OnnxModel::floatTensor(const OnnxValue &value)
     OrtTensorTypeAndShapeInfo *rawInfo = nullptr;
     check(api.GetTensorTypeAndShape(value.get(), &rawInfo));
     std::unique_ptr<OrtTensorTypeAndShapeInfo, ShapeInfoDeleter> info(rawInfo);
+    // A half-precision or integer output (a re-exported model) would otherwise be read as floats,
+    // two to four times past its end.
+    ONNXTensorElementDataType elementType = ONNX_TENSOR_ELEMENT_DATA_TYPE_UNDEFINED;
+    check(api.GetTensorElementType(info.get(), &elementType));
+    if (elementType != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT)
+        throw OnnxError("output is not a float tensor");
     size_t dimensionCount = 0;
     check(api.GetDimensionsCount(info.get(), &dimensionCount));
     FloatTensorView view;

@@ -1,6 +1,7 @@
 #include "tesseract_ocr_engine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 

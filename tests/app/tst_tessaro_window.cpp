@@ -64,6 +64,7 @@ private slots:
     void modelNotReadyShowsTheBoxAndKeepsTheResultPane();
     void matchedGlossaryTermReachesThePrompt();
     void refusedRequestDoesNotRelabelTheRunningOne();
+    void queuedResultKeepsItsOwnSourceText();
     void pageSwitchingBothWaysKeepsTheSourceText();
     void freshProfileDefaultsAndTheStylePersists();
     void storedStyleOutOfRangeSelectsTheLastItem();
@@ -244,6 +245,25 @@ void TestTessaroWindow::refusedRequestDoesNotRelabelTheRunningOne()
     QTRY_COMPARE_WITH_TIMEOUT(window->history()->count(), 1, 60000);
     QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT source FROM history")), QStringLiteral("first request"));
     QVERIFY(result->toPlainText().startsWith(QStringLiteral("aaaa")));
+}
+
+void TestTessaroWindow::queuedResultKeepsItsOwnSourceText()
+{
+    // The first inference ends while the main thread is busy, so its result waits in the event
+    // queue when the second request is accepted; each must still be recorded with its own text.
+    auto window = makeWindow(m_models.chain());
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *button = widget<QPushButton>(window.get(), "primaryButton");
+    source->setPlainText(QStringLiteral("first request"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QThread::msleep(2000);
+    source->setPlainText(QStringLiteral("second request"));
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(window->history()->count(), 2, 30000);
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT source FROM history ORDER BY id")),
+             QStringLiteral("first request\nsecond request"));
+    QCOMPARE(widget<QPlainTextEdit>(window.get(), "resultEdit")->toPlainText(), test::chainModelAnswer());
 }
 
 void TestTessaroWindow::pageSwitchingBothWaysKeepsTheSourceText()

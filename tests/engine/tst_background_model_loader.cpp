@@ -50,6 +50,7 @@ private slots:
     void loadsStartedTogetherLeaveOneCopy();
     void exitRemovesTheCopies();
     void missingModelFails();
+    void failedLoadLeavesNoCopy();
     void exceptionCountsAsFailure();
     void startFindsTheModelBesideTheExecutable();
 
@@ -196,6 +197,24 @@ void TestBackgroundModelLoader::missingModelFails()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(finished.at(0).at(1).toString(), missing);
     QVERIFY(engine.statusText().startsWith(QStringLiteral("Model not found: ")));
+}
+
+void TestBackgroundModelLoader::failedLoadLeavesNoCopy()
+{
+    // A scrambled file whose body is broken: the copy is written, the load fails, and the copy
+    // (as large as the model) must not wait in the temporary folder until the program exits.
+    const QString broken = m_dir.filePath(QStringLiteral("broken-scrambled.dat"));
+    QString error;
+    QVERIFY2(writeHeaderScrambledCopy(m_models.truncated(), broken, kModelHeaderXorKey, &error), qPrintable(error));
+    HyMtEngine engine;
+    BackgroundModelLoader loader(&engine);
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+    loader.startLoading(broken);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(QFileInfo(finished.at(0).at(1).toString()).fileName().startsWith(QStringLiteral("tessaro_model_")));
+    QCOMPARE(temporaryCopies(), QStringList());
+    QCOMPARE(loader.temporaryModelPath(), QString());
 }
 
 void TestBackgroundModelLoader::exceptionCountsAsFailure()

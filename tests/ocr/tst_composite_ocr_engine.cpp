@@ -98,6 +98,7 @@ void TestCompositeOcrEngine::choosesPaddleOcrWhenItsFilesLoad()
     QSignalSpy ready(&engine, &CompositeOcrEngine::engineReady);
     QSignalSpy finished(&engine, &IOcrEngine::recognizeFinished);
     engine.startLoading();
+    engine.startLoading();  // a second call must not start a second load
     QVERIFY(ready.isEmpty());
     QVERIFY(ready.wait(60000));
     QCOMPARE(ready.first().first().toString(), kFullStatus);
@@ -112,7 +113,7 @@ void TestCompositeOcrEngine::choosesPaddleOcrWhenItsFilesLoad()
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(characterErrorRate(chinese.truth(), result.text) <= 0.02);
     QCOMPARE(engine.systemEngine(), nullptr);
-    QTest::qWait(50);
+    QTest::qWait(300);
     QCOMPARE(ready.size(), 1);
 }
 
