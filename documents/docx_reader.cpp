@@ -1,5 +1,6 @@
 // Word files: the run texts of the main document part, pulled out with two regular expressions.
 #include "document_reader.h"
+#include "reader_errors.h"
 #include "zip_member.h"
 
 #include <QFileInfo>
@@ -12,16 +13,9 @@ namespace {
 // Far beyond any real document's text, small enough that a zip bomb cannot exhaust memory.
 constexpr qint64 kMaxDocumentXmlBytes = qint64(256) * 1024 * 1024;
 
-const QString kFileMissing = QStringLiteral("File does not exist");
 const QString kNotADocx = QStringLiteral("Not a valid docx, or missing word/document.xml");
 const QString kDocumentXmlEmpty = QStringLiteral("document.xml is empty");
 const QString kNoDocxText = QStringLiteral("Could not extract text from the docx");
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
 
 // Paragraph ends become line feeds and run texts are kept as written; everything else (including
 // the XML's own line breaks) is dropped. One alternation keeps both in document order in one pass.
@@ -52,19 +46,19 @@ bool DocumentReader::readDocx(const QString &path, QString *text, QString *error
         return false;
     text->clear();
     if (!QFileInfo::exists(path)) {
-        setError(error, kFileMissing);
+        reader::setError(error, reader::fileMissingText());
         return false;
     }
 
     QByteArray xmlBytes;
     if (readZipMember(path, "word/document.xml", kMaxDocumentXmlBytes, &xmlBytes) != ZipMemberStatus::Ok) {
-        setError(error, kNotADocx);
+        reader::setError(error, kNotADocx);
         return false;
     }
     const QString xml = QString::fromUtf8(xmlBytes);
     xmlBytes.clear();
     if (xml.isEmpty()) {
-        setError(error, kDocumentXmlEmpty);
+        reader::setError(error, kDocumentXmlEmpty);
         return false;
     }
 
@@ -74,7 +68,7 @@ bool DocumentReader::readDocx(const QString &path, QString *text, QString *error
     extracted.replace(blankLineRuns, QStringLiteral("\n\n"));
     extracted = extracted.trimmed();
     if (extracted.isEmpty()) {
-        setError(error, kNoDocxText);
+        reader::setError(error, kNoDocxText);
         return false;
     }
     *text = extracted;

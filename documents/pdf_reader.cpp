@@ -1,6 +1,7 @@
 // PDF files: the text layer through Qt PDF, and for scanned files the caller's recogniser on
 // rendered pages.
 #include "document_reader.h"
+#include "reader_errors.h"
 #include "pdf_render_size.h"
 
 #include <QFileInfo>
@@ -14,7 +15,6 @@ namespace tessaro {
 
 namespace {
 
-const QString kFileMissing = QStringLiteral("File does not exist");
 const QString kPdfNotFound = QStringLiteral("PDF file not found");
 const QString kNotAPdf = QStringLiteral("Not a valid PDF");
 const QString kPdfPassword = QStringLiteral("PDF requires a password (encrypted documents are not supported yet)");
@@ -24,12 +24,6 @@ const QString kScannedPdf = QStringLiteral("Could not extract text (this may be 
 const QString kNoOcrCallback = QStringLiteral("No OCR callback provided");
 const QString kNothingRecognised = QStringLiteral("OCR could not recognize any text");
 const QString kCancelled = QStringLiteral("Cancelled");
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
 
 QString loadErrorMessage(QPdfDocument::Error code)
 {
@@ -59,7 +53,7 @@ QString joinPages(const QStringList &pages)
 bool recognisePages(QPdfDocument &document, const PdfReadOptions &options, QString *text, QString *error)
 {
     if (!options.ocr) {
-        setError(error, kNoOcrCallback);
+        reader::setError(error, kNoOcrCallback);
         return false;
     }
     const int pageCount = document.pageCount();
@@ -67,7 +61,7 @@ bool recognisePages(QPdfDocument &document, const PdfReadOptions &options, QStri
     QStringList recognised;
     for (int i = 0; i < pages; ++i) {
         if (!reportProgress(options, i, pages, kPdfStageOcr)) {
-            setError(error, kCancelled);
+            reader::setError(error, kCancelled);
             return false;
         }
         const QImage image = document.render(i, ocrRenderSize(document.pagePointSize(i), options.renderDpi));
@@ -82,7 +76,7 @@ bool recognisePages(QPdfDocument &document, const PdfReadOptions &options, QStri
 
     QString result = joinPages(recognised);
     if (result.isEmpty()) {
-        setError(error, kNothingRecognised);
+        reader::setError(error, kNothingRecognised);
         return false;
     }
     if (pages < pageCount)
@@ -99,26 +93,26 @@ bool DocumentReader::readPdf(const QString &path, QString *text, QString *error,
         return false;
     text->clear();
     if (!QFileInfo::exists(path)) {
-        setError(error, kFileMissing);
+        reader::setError(error, reader::fileMissingText());
         return false;
     }
 
     QPdfDocument document;
     const QPdfDocument::Error loadError = document.load(path);
     if (loadError != QPdfDocument::Error::None) {
-        setError(error, loadErrorMessage(loadError));
+        reader::setError(error, loadErrorMessage(loadError));
         return false;
     }
     const int pageCount = document.pageCount();
     if (pageCount <= 0) {
-        setError(error, kNoPages);
+        reader::setError(error, kNoPages);
         return false;
     }
 
     QStringList pageTexts;
     for (int i = 0; i < pageCount; ++i) {
         if (!reportProgress(options, i, pageCount, kPdfStageText)) {
-            setError(error, kCancelled);
+            reader::setError(error, kCancelled);
             return false;
         }
         const QPdfSelection selection = document.getAllText(i);
@@ -135,7 +129,7 @@ bool DocumentReader::readPdf(const QString &path, QString *text, QString *error,
     }
 
     if (!options.ocrFallback) {
-        setError(error, kScannedPdf);
+        reader::setError(error, kScannedPdf);
         return false;
     }
     return recognisePages(document, options, text, error);

@@ -15,7 +15,6 @@ namespace {
 constexpr int kThreads = 4;
 constexpr int kLinePadding = 2;
 constexpr int kClassifierWidth = 192;
-constexpr int kLineHeight = 48;
 
 // ImageNet mean and 1 / (255 * std) on the 0-255 scale, as the detector was trained.
 constexpr ChannelValues kDetectionMean{123.675f, 116.28f, 103.53f};

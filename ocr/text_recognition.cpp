@@ -6,7 +6,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kLineHeight = 48;
 constexpr int kMinLineWidth = 8;
 constexpr int kMaxLineWidth = 3200;
 constexpr float kUpsideDownScore = 0.9f;

@@ -9,6 +9,9 @@
 
 namespace tessaro {
 
+// Height of every line image the classifier and the recogniser are fed.
+constexpr int kLineHeight = 48;
+
 // The recogniser's input width for a line image: the width at a height of 48 pixels, truncated and
 // limited to 8..3200, so that very long lines are squeezed rather than cut.
 int recognitionInputWidth(const QSize &lineSize);

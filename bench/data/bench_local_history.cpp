@@ -1,6 +1,7 @@
 // LocalHistory::add on a full table (2,000 rows, so every add also drops the oldest row) and
 // LocalHistory::recent(300), each against the bare SQLite work behind it measured in the same run
 // on a second file of the same shape: one prepared INSERT, and one SELECT read row by row.
+#include "bench_timing.h"
 #include "local_history.h"
 
 #include <QCoreApplication>
@@ -17,23 +18,11 @@
 #include <vector>
 
 using namespace tessaro;
+using tessaro::bench::medianMicroseconds;
 
 namespace {
 
 const int kRuns = 201;
-
-double medianMicroseconds(int runs, const std::function<void()> &call)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        call();
-        times.push_back(double(timer.nsecsElapsed()) / 1000.0);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 QString sourceText(int i)
 {

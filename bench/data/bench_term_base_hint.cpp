@@ -1,6 +1,7 @@
 // TermBase::hintFor on a glossary of 10,000 terms and a source text of 2,000 characters, against
 // the plain form of the same rules that reads the terms and compiles every pattern on every call.
 // Both must give exactly the same hint.
+#include "bench_timing.h"
 #include "term_base.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace tessaro;
+using tessaro::bench::medianMicroseconds;
 
 namespace {
 
@@ -104,19 +106,6 @@ QString makeText(QRandomGenerator &random, const QList<GlossaryTerm> &terms)
         text += random.bounded(10) == 0 ? QStringLiteral(". ") : QStringLiteral(" ");
     }
     return text.left(kTextLength);
-}
-
-double medianMicroseconds(int runs, const std::function<void()> &call)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        call();
-        times.push_back(double(timer.nsecsElapsed()) / 1000.0);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 } // namespace
