@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tessaro {
+
+// The small always-on-top popup in which hotkey and screenshot translations appear beside the
+// mouse cursor: a title, the source text, the result, and Speak, Copy and Close. One instance lives
+// for the whole run; it is only ever hidden, never destroyed before shutdown.
+class FloatingResult : public QWidget {
+    Q_OBJECT
+public:
+    explicit FloatingResult(QWidget *parent = nullptr);
+
+    void setTitle(const QString &text);
+    // An empty text clears the pane.
+    void setSourceText(const QString &text);
+    void setResultText(const QString &text);
+
+    // Sizes the popup to its contents and shows it 16 pixels right of and below the cursor, moved
+    // back inside the available area of the cursor's screen when it would cross its right or bottom
+    // edge.
+    void showNearCursor();
+
+    QString title() const;
+    QString sourceText() const;
+    QString resultText() const;
+
+    // Where a popup of `size` goes for a cursor at `cursor`, given the available geometry of the
+    // screen at the starting point (none when no screen is there).
+    static QPoint placementFor(const QPoint &cursor, const QSize &size, const std::optional<QRect> &available);
+
+signals:
+    void speakRequested(QString text);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+
+    QLabel *m_title = nullptr;
+    QLabel *m_sourceCaption = nullptr;
+    QPlainTextEdit *m_source = nullptr;
+    QLabel *m_resultCaption = nullptr;
+    QPlainTextEdit *m_result = nullptr;
+    QPushButton *m_speak = nullptr;
+    QPushButton *m_copy = nullptr;
+    QPushButton *m_close = nullptr;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,1 @@
+#include "screenshot_capture.h"
