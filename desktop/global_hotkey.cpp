@@ -1,0 +1,84 @@
+#include "global_hotkey.h"
+
+#include "global_hotkey_grabber.h"
+
+#include <QCoreApplication>
+
+namespace tessaro {
+
+namespace {
+
+// Where the session gives no way to take keys system-wide, every registration fails.
+class UnsupportedGrabber : public HotkeyGrabber {
+public:
+    bool isSupported() const override { return false; }
+    bool grab(int, Qt::KeyboardModifiers, int) override { return false; }
+    void release(int) override {}
+    std::optional<int> pressedId(const QByteArray &, void *) override { return std::nullopt; }
+};
+
+}  // namespace
+
+std::unique_ptr<HotkeyGrabber> createX11HotkeyGrabber();
+
+std::unique_ptr<HotkeyGrabber> HotkeyGrabber::create()
+{
+    if (std::unique_ptr<HotkeyGrabber> x11 = createX11HotkeyGrabber())
+        return x11;
+    return std::make_unique<UnsupportedGrabber>();
+}
+
+GlobalHotkey::GlobalHotkey(QObject *parent)
+    : QObject(parent)
+    , m_grabber(HotkeyGrabber::create())
+{
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+GlobalHotkey::~GlobalHotkey()
+{
+    unregisterAll();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+bool GlobalHotkey::isSupported() const
+{
+    return m_grabber->isSupported();
+}
+
+bool GlobalHotkey::registerHotkey(int id, Qt::KeyboardModifiers modifiers, int key)
+{
+    unregisterHotkey(id);
+    if (!m_grabber->grab(id, modifiers, key))
+        return false;
+    m_registered.insert(id, true);
+    return true;
+}
+
+void GlobalHotkey::unregisterHotkey(int id)
+{
+    // Ids this object did not bind never reach the system.
+    if (!m_registered.remove(id))
+        return;
+    m_grabber->release(id);
+}
+
+void GlobalHotkey::unregisterAll()
+{
+    const QList<int> ids = m_registered.keys();
+    for (int id : ids)
+        unregisterHotkey(id);
+}
+
+bool GlobalHotkey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    const std::optional<int> id = m_grabber->pressedId(eventType, message);
+    if (!id || !m_registered.contains(*id))
+        return false;
+    // The receivers run before the filter returns; the press goes no further into Qt.
+    emit activated(*id);
+    return true;
+}
+
+}  // namespace tessaro
