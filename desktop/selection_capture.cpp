@@ -18,6 +18,7 @@ constexpr int kPollIntervalMs = 25;
 // the clipboard is read through Qt: the capture then reports that nothing was selected.
 class ClipboardOnlyCopy : public SyntheticCopy {
 public:
+    void prepareClipboardChange() override {}
     void noteClearedClipboard() override {}
     void sendCopy() override {}
     QString readNewText(const QDeadlineTimer &) override { return QGuiApplication::clipboard()->text(); }
@@ -68,6 +69,7 @@ QString SelectionCapture::captureSelection()
     QMimeData *saved = copyOfClipboard(clipboard);
 
     // Whatever is read from now on comes from the copy command.
+    m_copy->prepareClipboardChange();
     clipboard->clear(QClipboard::Clipboard);
     m_copy->noteClearedClipboard();
     m_copy->sendCopy();
@@ -81,6 +83,7 @@ QString SelectionCapture::captureSelection()
         text = m_copy->readNewText(deadline);
     }
 
+    m_copy->prepareClipboardChange();
     if (saved)
         clipboard->setMimeData(saved, QClipboard::Clipboard);  // the clipboard takes ownership
     else

@@ -5,7 +5,9 @@
 #include "xcb_support_x11.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QThread>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/xtest.h>
 
@@ -47,6 +49,7 @@ public:
         m_utf8 = internAtom(m_c.get(), "UTF8_STRING");
         m_incr = internAtom(m_c.get(), "INCR");
         m_property = internAtom(m_c.get(), "TESSARO_SELECTION");
+        m_timestampProperty = internAtom(m_c.get(), "TESSARO_TIMESTAMP");
         // An invisible window of our own receives the clipboard owner's answer.
         m_window = xcb_generate_id(m_c.get());
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -59,6 +62,26 @@ public:
     {
         xcb_destroy_window(m_c.get(), m_window);
         xcb_flush(m_c.get());
+    }
+
+    void prepareClipboardChange() override
+    {
+        // A zero-length append to a property of our own window makes the server stamp a
+        // PropertyNotify with its current time, which becomes Qt's.
+        xcb_change_property(m_c.get(), XCB_PROP_MODE_APPEND, m_window, m_timestampProperty, XCB_ATOM_INTEGER, 32, 0,
+                            nullptr);
+        xcb_flush(m_c.get());
+        x11::Owned<xcb_generic_event_t> event = waitFor(XCB_PROPERTY_NOTIFY, QDeadlineTimer(200));
+        if (!event)
+            return;
+        const xcb_timestamp_t now = reinterpret_cast<xcb_property_notify_event_t *>(event.get())->time;
+        using SetAppTime = void (*)(QScreen *, xcb_timestamp_t);
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        auto setAppTime = native ? reinterpret_cast<SetAppTime>(reinterpret_cast<void *>(
+                                       native->nativeResourceFunctionForScreen("setapptime")))
+                                 : nullptr;
+        if (setAppTime)
+            setAppTime(QGuiApplication::primaryScreen(), now);
     }
 
     void noteClearedClipboard() override
@@ -228,6 +251,7 @@ private:
     xcb_atom_t m_utf8 = XCB_ATOM_NONE;
     xcb_atom_t m_incr = XCB_ATOM_NONE;
     xcb_atom_t m_property = XCB_ATOM_NONE;
+    xcb_atom_t m_timestampProperty = XCB_ATOM_NONE;
     xcb_window_t m_baselineOwner = XCB_WINDOW_NONE;
 };
 

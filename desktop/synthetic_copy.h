@@ -13,6 +13,10 @@ class SyntheticCopy {
 public:
     virtual ~SyntheticCopy() = default;
 
+    // Called before each change of the clipboard through Qt: an X server refuses a new clipboard
+    // owner whose timestamp is older than the current owner's, and Qt's clock only advances with
+    // the events its windows receive.
+    virtual void prepareClipboardChange() = 0;
     // Called right after the clipboard was cleared: remembers who owns it now, so that only a new
     // owner counts as an answer.
     virtual void noteClearedClipboard() = 0;

@@ -1,6 +1,8 @@
 // Another application on the test display, as a user's editor or chat window would be:
 //   desktop_peer --select TEXT [--late-ms N]   a line edit holding TEXT, all of it selected; Ctrl+C
-//                                             copies it (after N ms with --late-ms)
+//                                             copies it (after N ms with --late-ms; with
+//                                             --stall-ms N it copies at once but then stops
+//                                             answering for N ms, as a hung program would)
 //   desktop_peer --show TEXT [--pixel-size N]  a window that shows TEXT in large black letters
 // It asks for the keyboard focus and prints "ready <window id>" once its window has it.
 #include <QApplication>
@@ -8,7 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -16,12 +18,41 @@
 
 #include <cstdio>
 
+namespace {
+
+// A line edit whose copy command can be slow in either of two ways.
+class PeerLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    int lateMs = 0;
+    int stallMs = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!event->matches(QKeySequence::Copy) || (lateMs <= 0 && stallMs <= 0)) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        const QString text = selectedText();
+        if (lateMs > 0) {
+            QTimer::singleShot(lateMs, this, [text] { QGuiApplication::clipboard()->setText(text); });
+            return;
+        }
+        QGuiApplication::clipboard()->setText(text);
+        QThread::msleep(stallMs);
+    }
+};
+
+}  // namespace
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("select"), QStringLiteral("Selected text."), QStringLiteral("text")});
     parser.addOption({QStringLiteral("late-ms"), QStringLiteral("Copy this late."), QStringLiteral("ms")});
+    parser.addOption({QStringLiteral("stall-ms"), QStringLiteral("Hang after copying."), QStringLiteral("ms")});
     parser.addOption({QStringLiteral("show"), QStringLiteral("Text to show."), QStringLiteral("text")});
     parser.addOption({QStringLiteral("pixel-size"), QStringLiteral("Letter size."), QStringLiteral("px")});
     parser.process(app);
@@ -41,20 +72,11 @@ int main(int argc, char *argv[])
         focus = label;
         label->setFocusPolicy(Qt::StrongFocus);
     } else {
-        auto *edit = new QLineEdit(parser.value(QStringLiteral("select")));
+        auto *edit = new PeerLineEdit(parser.value(QStringLiteral("select")));
+        edit->lateMs = parser.value(QStringLiteral("late-ms")).toInt();
+        edit->stallMs = parser.value(QStringLiteral("stall-ms")).toInt();
         layout->addWidget(edit);
         focus = edit;
-        const int lateMs = parser.value(QStringLiteral("late-ms")).toInt();
-        if (lateMs > 0) {
-            // Answers the copy command, but only after the delay.
-            edit->setContextMenuPolicy(Qt::NoContextMenu);
-            auto *copy = new QShortcut(QKeySequence::Copy, edit);
-            copy->setContext(Qt::WidgetShortcut);
-            QObject::connect(copy, &QShortcut::activated, edit, [edit, lateMs] {
-                const QString text = edit->selectedText();
-                QTimer::singleShot(lateMs, edit, [text] { QGuiApplication::clipboard()->setText(text); });
-            });
-        }
     }
     window.resize(520, 160);
     window.move(200, 200);
