@@ -3,15 +3,22 @@
 #include "app_settings.h"
 #include "background_model_loader.h"
 #include "composite_ocr_engine.h"
+#include "floating_result.h"
+#include "global_hotkey.h"
 #include "gpu_backend_probe.h"
 #include "hy_mt_engine.h"
 #include "language_table.h"
 #include "local_history.h"
 #include "model_locator.h"
+#include "screenshot_capture.h"
+#include "selection_capture.h"
+#include "speech_output.h"
 #include "term_base.h"
 #include "ui_tessaro.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -53,10 +60,11 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     m_engine->setGpuLayers(std::clamp(settings.gpuLayers, 0, 999));
     m_history = std::make_unique<LocalHistory>();
     m_glossary = std::make_unique<TermBase>();
-    // The global hotkeys and the selection and screenshot capture are created here, before the
-    // OCR engine, once they are part of the program.
+    m_hotkeys = std::make_unique<GlobalHotkey>();
+    m_selectionCapture = std::make_unique<SelectionCapture>();
+    m_screenshotCapture = std::make_unique<ScreenshotCapture>();
     m_ocr = std::make_unique<CompositeOcrEngine>();
-    // The floating result popup is created here, after the OCR engine.
+    m_popup = std::make_unique<FloatingResult>();
     m_modelLoader = std::make_unique<BackgroundModelLoader>(m_engine.get(), m_environment.applicationFolder);
 
     m_ui->modeCombo->addItem(tr("Translate (sentence)"), kTranslatePage);
@@ -72,14 +80,16 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     populateCombos();
 
     connect(m_ui->primaryButton, &QPushButton::clicked, this, &Tessaro::onPrimaryClicked);
-    // The OCR button, the selection quick action and the clear-history button are connected with
-    // the screenshot, selection and history-page flows.
+    connect(m_ui->ocrButton, &QPushButton::clicked, this, &Tessaro::onOcrClicked);
+    // The clear-history button is connected with the history page.
+    connect(m_ui->selectionHintButton, &QPushButton::clicked, this, &Tessaro::onSelectionClicked);
     connect(m_ui->modeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &Tessaro::onModeChanged);
     connect(m_ui->styleCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &Tessaro::onStyleChanged);
     connect(m_ui->navList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != m_ui->modeCombo->currentIndex())
             m_ui->modeCombo->setCurrentIndex(row);
     });
+    connect(m_hotkeys.get(), &GlobalHotkey::activated, this, &Tessaro::onHotkey);
     connect(m_engine.get(), &ITranslationEngine::translateFinished, this, &Tessaro::onTranslateFinished);
     connect(m_engine.get(), &ITranslationEngine::statusChanged, this, &Tessaro::onEngineStatus);
     connect(m_modelLoader.get(), &BackgroundModelLoader::loadFinished, this,
@@ -90,9 +100,18 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
         if (currentPage() == kHistoryPage)
             refreshHistoryList();
     });
+    connect(m_ocr.get(), &IOcrEngine::recognizeFinished, this, &Tessaro::onOcrFinished);
+    connect(m_ocr.get(), &CompositeOcrEngine::engineReady, this, &Tessaro::onOcrEngineReady);
+    connect(m_screenshotCapture.get(), &ScreenshotCapture::captured, this, &Tessaro::onScreenshotCaptured);
+    connect(m_screenshotCapture.get(), &ScreenshotCapture::cancelled, this, &Tessaro::onScreenshotCancelled);
+    connect(m_selectionCapture.get(), &SelectionCapture::captureFailed, this, &Tessaro::onSelectionCaptureFailed);
+    connect(m_popup.get(), &FloatingResult::speakRequested, this, &Tessaro::onSpeakRequested);
+    // A text the speech engine accepted can still fail to play; that is reported like a refusal.
+    connect(&SpeechOutput::instance(), &SpeechOutput::speakFailed, this,
+            [this](const QString &message) { statusBar()->showMessage(message, 4000); });
 
-    // Hotkey registration (and its hint in hotkeyHintLabel), the tray and the menus are set up
-    // here once they are part of the program.
+    registerHotkeys();
+    // The tray and the menus are set up here once they are part of the program.
 
     updateModeUi();
 
@@ -115,7 +134,11 @@ Tessaro::~Tessaro()
     m_modelLoader->removeTemporaryCopies();
     m_modelLoader.reset();
     // Fixed order; the engine goes last and frees the model.
+    m_popup.reset();
     m_ocr.reset();
+    m_screenshotCapture.reset();
+    m_selectionCapture.reset();
+    m_hotkeys.reset();
     m_glossary.reset();
     m_history.reset();
     m_engine.reset();
@@ -188,6 +211,30 @@ void Tessaro::populateCombos()
             index = std::clamp(AppSettings::instance().translateStyle, 0, m_ui->styleCombo->count() - 1);
         m_ui->styleCombo->setCurrentIndex(index);
     }
+}
+
+void Tessaro::registerHotkeys()
+{
+    const AppSettings &settings = AppSettings::instance();
+    m_hotkeys->unregisterAll();
+    const auto bind = [this](int id, const HotkeyBinding &binding) {
+        return m_hotkeys->registerHotkey(id, Qt::KeyboardModifiers(binding.modifiers), binding.key);
+    };
+    const bool translateBound = bind(1, settings.translateHotkey);
+    const bool ocrBound = bind(2, settings.ocrHotkey);
+    const auto keys = [](const HotkeyBinding &binding) {
+        return QKeySequence(binding.combination()).toString(QKeySequence::NativeText);
+    };
+    QString hint = tr("Hotkeys: %1 Translate selection · %2 Screenshot OCR · Close to tray")
+                       .arg(keys(settings.translateHotkey), keys(settings.ocrHotkey));
+    if (!translateBound || !ocrBound) {
+        // A Wayland session lets no program take keys system-wide: nothing is "in use" there.
+        if (!m_hotkeys->isSupported() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            hint += tr(" (global hotkeys are not available in a Wayland session)");
+        else
+            hint += tr(" (some failed to register — possibly in use)");
+    }
+    m_ui->hotkeyHintLabel->setText(hint);
 }
 
 void Tessaro::onStyleChanged()

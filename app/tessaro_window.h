@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ocr_result.h"
 #include "translation_types.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QString>
 
 #include <deque>
@@ -18,7 +20,10 @@ class HyMtEngine;
 class LocalHistory;
 class TermBase;
 class CompositeOcrEngine;
-struct OcrResult;
+class FloatingResult;
+class GlobalHotkey;
+class ScreenshotCapture;
+class SelectionCapture;
 }  // namespace tessaro
 
 // Where the window looks for what it needs outside itself. The program uses the defaults; tests
@@ -45,6 +50,10 @@ public:
     tessaro::HyMtEngine *engine() const { return m_engine.get(); }
     tessaro::LocalHistory *history() const { return m_history.get(); }
     tessaro::TermBase *glossary() const { return m_glossary.get(); }
+    tessaro::CompositeOcrEngine *ocrEngine() const { return m_ocr.get(); }
+    tessaro::GlobalHotkey *hotkeys() const { return m_hotkeys.get(); }
+    tessaro::ScreenshotCapture *screenshotCapture() const { return m_screenshotCapture.get(); }
+    tessaro::FloatingResult *popup() const { return m_popup.get(); }
 
 signals:
     // A background model load has ended and its outcome is on screen.
@@ -52,7 +61,10 @@ signals:
 
 public slots:
     void onPrimaryClicked();
+    void onOcrClicked();
+    void onHotkey(int id);
     void onTranslateFinished(tessaro::TranslateResult result);
+    void onOcrFinished(tessaro::OcrResult result);
     void onEngineStatus(QString status);
     void onModeChanged(int index);
     void onStyleChanged();
@@ -60,12 +72,23 @@ public slots:
 
 private:
     void populateCombos();
+    void registerHotkeys();
     void updateModeUi();
     void refreshStatusPanel();
     void openTermBase();
     void startDeferredInit();
     void loadModelInBackground();
     void onModelLoadCompleted(bool ok);
+
+    // Selection and screenshot flows.
+    void onSelectionClicked();
+    void onScreenshotCaptured(const QPixmap &pixmap);
+    void onScreenshotCancelled();
+    void onSelectionCaptureFailed(const QString &reason);
+    void onOcrEngineReady(const QString &name);
+    void onSpeakRequested(const QString &text);
+    void showPopup(const QString &title, const QString &source, const QString &result);
+    void showWithoutActivating();
 
     void requestTranslation(const QString &text, bool toPopup);
     tessaro::TranslateRequest buildRequest(const QString &text) const;
@@ -86,14 +109,18 @@ private:
     std::unique_ptr<tessaro::HyMtEngine> m_engine;
     std::unique_ptr<tessaro::LocalHistory> m_history;
     std::unique_ptr<tessaro::TermBase> m_glossary;
+    std::unique_ptr<tessaro::GlobalHotkey> m_hotkeys;
+    std::unique_ptr<tessaro::SelectionCapture> m_selectionCapture;
+    std::unique_ptr<tessaro::ScreenshotCapture> m_screenshotCapture;
     std::unique_ptr<tessaro::CompositeOcrEngine> m_ocr;
+    std::unique_ptr<tessaro::FloatingResult> m_popup;
     // Runs each model load on a thread of its own and owns the unscrambled model copies.
     std::unique_ptr<tessaro::BackgroundModelLoader> m_modelLoader;
-    // The global hotkeys, selection and screenshot capture and the floating popup join these
-    // objects (created in the constructor, deleted in the destructor's order) with their issues.
 
     QString m_lastSourceText;
     bool m_resultToPopup = false;
+    // A captured screenshot is in OCR and its text is to be translated.
+    bool m_screenshotTranslatePending = false;
     // Accepted requests whose result has not arrived, oldest first. The engine runs one inference
     // at a time and posts each result as soon as it is done, so results arrive in this order; a
     // refusal arrives inside the translate call, for the newest entry.

@@ -3,6 +3,7 @@
 // history record.
 #include "tessaro_window.h"
 
+#include "floating_result.h"
 #include "hy_mt_engine.h"
 #include "local_history.h"
 #include "message_box.h"
@@ -76,14 +77,16 @@ void Tessaro::onTranslateFinished(TranslateResult result)
     if (result.ok) {
         m_history->add(kTranslationKind, request.sourceText, result.text);
         if (request.toPopup) {
-            // The floating popup shows it under "Tessaro · Translate Selection" once it exists.
+            // The popup's own context: the success title is the popup's text, not the window's.
+            showPopup(QCoreApplication::translate("tessaro::FloatingResult", "Tessaro · Translate Selection"),
+                      request.sourceText, result.text);
         } else {
             m_ui->resultEdit->setPlainText(result.text);
         }
         statusBar()->showMessage(tr("Translation complete (local)"), 3000);
     } else {
         if (request.toPopup) {
-            // The floating popup shows the error under "Tessaro · Notice" once it exists.
+            showPopup(tr("Tessaro · Notice"), QString(), result.error);
         } else {
             m_ui->resultEdit->setPlainText(result.error);
         }

@@ -1,0 +1,115 @@
+// The two ways to translate text that is not typed into the window: the selection of any
+// application (hotkey 1, or the "Translate Selection" quick action) and the text inside a screen
+// rectangle (hotkey 2, or the "Screenshot OCR" quick action), recognised and then translated. Both
+// show their progress and result in the floating popup, also while the window is in the tray.
+#include "tessaro_window.h"
+
+#include "composite_ocr_engine.h"
+#include "floating_result.h"
+#include "screenshot_capture.h"
+#include "selection_capture.h"
+#include "speech_output.h"
+#include "ui_tessaro.h"
+
+#include <QStatusBar>
+#include <QTimer>
+
+using namespace tessaro;
+
+namespace {
+constexpr int kTranslateSelectionHotkey = 1;
+constexpr int kScreenshotHotkey = 2;
+// The quick actions minimise the window first and act once the window is out of the way: the
+// application below it gets the focus back (and with it the copy command), and the screen grab
+// does not show Tessaro.
+constexpr int kMinimiseDelayMs = 200;
+}  // namespace
+
+void Tessaro::onHotkey(int id)
+{
+    if (id == kTranslateSelectionHotkey) {
+        const QString text = m_selectionCapture->captureSelection();
+        if (text.isEmpty())
+            return;  // the capture-failure notice is already on screen
+        showPopup(tr("Tessaro · Translate Selection"), QString(), tr("Translating…"));
+        requestTranslation(text, true);
+    } else if (id == kScreenshotHotkey) {
+        m_screenshotCapture->startCapture();
+    }
+}
+
+void Tessaro::onSelectionClicked()
+{
+    showMinimized();
+    QTimer::singleShot(kMinimiseDelayMs, this, [this] { onHotkey(kTranslateSelectionHotkey); });
+}
+
+void Tessaro::onOcrClicked()
+{
+    showMinimized();
+    QTimer::singleShot(kMinimiseDelayMs, m_screenshotCapture.get(), &ScreenshotCapture::startCapture);
+}
+
+void Tessaro::onScreenshotCaptured(const QPixmap &pixmap)
+{
+    statusBar()->showMessage(tr("Running local OCR…"), 0);
+    m_screenshotTranslatePending = true;
+    m_ocr->recognize(pixmap.toImage());
+}
+
+void Tessaro::onScreenshotCancelled()
+{
+    statusBar()->showMessage(tr("Screenshot cancelled"), 3000);
+}
+
+void Tessaro::onOcrFinished(OcrResult result)
+{
+    if (!result.ok) {
+        showPopup(tr("Tessaro · Screenshot OCR"), QString(), result.error);
+        statusBar()->showMessage(tr("OCR not completed"), 5000);
+        showNormal();
+        activateWindow();
+        return;
+    }
+    m_ui->sourceEdit->setPlainText(result.text);
+    if (m_screenshotTranslatePending) {
+        m_screenshotTranslatePending = false;
+        showPopup(tr("Tessaro · Screenshot Translate"), QString(), tr("Translating…"));
+        requestTranslation(result.text, true);
+    }
+    showWithoutActivating();
+}
+
+void Tessaro::onSelectionCaptureFailed(const QString &reason)
+{
+    // This title stays English, as the capturer's reason does.
+    showPopup(QStringLiteral("Tessaro"), QString(), reason);
+}
+
+void Tessaro::onOcrEngineReady(const QString &name)
+{
+    statusBar()->showMessage(tr("Offline mode · %1").arg(name), 5000);
+}
+
+void Tessaro::onSpeakRequested(const QString &text)
+{
+    QString error;
+    if (!speakText(text, &error))
+        statusBar()->showMessage(error, 4000);
+}
+
+void Tessaro::showPopup(const QString &title, const QString &source, const QString &result)
+{
+    m_popup->setTitle(title);
+    m_popup->setSourceText(source);
+    m_popup->setResultText(result);
+    m_popup->showNearCursor();
+}
+
+void Tessaro::showWithoutActivating()
+{
+    // Back in its normal state, from minimised or from the tray, but the popup keeps the focus.
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    showNormal();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+}

@@ -1,0 +1,320 @@
+// The selection and screenshot flows of the real window on a real X display with openbox: hotkeys
+// pressed with xdotool over another application of our own, the real engine on the chain fixture
+// model and the real PP-OCRv4 models, the popup and the status bar read back as a user sees them.
+#include "app_settings.h"
+#include "composite_ocr_engine.h"
+#include "desktop_peer_process.h"
+#include "engine_fixture_models.h"
+#include "floating_result.h"
+#include "global_hotkey.h"
+#include "hy_mt_engine.h"
+#include "local_history.h"
+#include "message_box.h"
+#include "model_locator.h"
+#include "screenshot_capture.h"
+#include "tessaro_window.h"
+#include "test_environment.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+using namespace tessaro;
+using tessaro::test::DesktopPeer;
+using tessaro::test::EngineFixtureModels;
+using tessaro::test::runXTool;
+
+namespace {
+
+// An application folder with the chain model and the repository's OCR models beside it.
+struct AppFolder {
+    QTemporaryDir dir;
+    explicit AppFolder(const QString &modelFile)
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("models"));
+        QFile::copy(modelFile, dir.filePath(QStringLiteral("models/Hy-MT2-1.8B-Q4_K_M.gguf")));
+        QFile::link(test::repositoryModelsDirectory() + QStringLiteral("/ocr"), dir.filePath(QStringLiteral("models/ocr")));
+    }
+};
+
+bool press(const QString &combination)
+{
+    return runXTool(QStringLiteral("xdotool"), {QStringLiteral("key"), combination});
+}
+
+// Every text the popup's result pane showed, in order.
+struct PopupRecorder {
+    QStringList results;
+    explicit PopupRecorder(FloatingResult *popup)
+    {
+        auto *pane = popup->findChild<QPlainTextEdit *>(QStringLiteral("resultPane"));
+        QObject::connect(pane, &QPlainTextEdit::textChanged, pane,
+                         [this, pane] { results.append(pane->toPlainText()); });
+    }
+};
+
+// Every message the status bar showed, in order.
+struct StatusRecorder {
+    QStringList messages;
+    explicit StatusRecorder(QStatusBar *bar)
+    {
+        QObject::connect(bar, &QStatusBar::messageChanged, bar, [this](const QString &m) {
+            if (!m.isEmpty())
+                messages.append(m);
+        });
+    }
+};
+
+// Ctrl+Shift+T taken by another X client before Tessaro starts.
+class OtherClientGrab {
+public:
+    OtherClientGrab()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        QString table;
+        runXTool(QStringLiteral("xmodmap"), {QStringLiteral("-pke")}, &table);
+        for (const QString &line : table.split(QLatin1Char('\n'))) {
+            const QStringList parts = line.simplified().split(QLatin1Char(' '));
+            if (parts.size() > 3 && parts[3] == QLatin1String("t"))
+                m_code = xcb_keycode_t(parts[1].toInt());
+        }
+        xcb_grab_key(m_c, 0, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, m_code, XCB_GRAB_MODE_ASYNC,
+                     XCB_GRAB_MODE_ASYNC);
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+    ~OtherClientGrab() { xcb_disconnect(m_c); }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_window_t m_root = 0;
+    xcb_keycode_t m_code = 0;
+};
+
+}  // namespace
+
+class TestDesktopFlows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void hintNamesBothHotkeys();
+    void hotkeyHeldElsewhereIsNamedInTheHintAndTheOtherStillWorks();
+    void selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysHidden();
+    void nothingSelectedShowsTheReasonAndSendsNothing();
+    void selectionQuickActionMinimisesBeforeItCopies();
+    void screenshotHotkeyRecognisesTranslatesAndShowsTheWindowUnactivated();
+    void screenshotBeforeOcrIsReadyShowsTheNotReadyTexts();
+    void cancelledScreenshotLeavesAMinimisedWindowMinimised();
+    void speakWithNothingToSayShowsWhy();
+
+private:
+    std::unique_ptr<Tessaro> makeWindow(bool waitForModel = true);
+
+    QTemporaryDir m_fixtureDir;
+    EngineFixtureModels m_models;
+    std::unique_ptr<AppFolder> m_appFolder;
+};
+
+void TestDesktopFlows::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs a real X display (the test command runs the suite under Xvfb)");
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessaro"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaro"));
+    QString error;
+    QVERIFY2(m_models.writeAll(m_fixtureDir.path(), kModelHeaderXorKey, &error), qPrintable(error));
+    MessageBox::setNonInteractive(true);
+}
+
+void TestDesktopFlows::init()
+{
+    QSettings().clear();
+    AppSettings::instance().load();
+    QFile::remove(QDir(dataDirectory()).filePath(QStringLiteral("history.db")));
+    MessageBox::takeShown();
+}
+
+void TestDesktopFlows::cleanup()
+{
+    m_appFolder.reset();
+}
+
+std::unique_ptr<Tessaro> TestDesktopFlows::makeWindow(bool waitForModel)
+{
+    m_appFolder = std::make_unique<AppFolder>(m_models.chain());
+    auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->dir.path()});
+    window->show();
+    if (waitForModel) {
+        QSignalSpy loaded(window.get(), &Tessaro::modelLoadFinished);
+        if (!loaded.wait(30000))
+            qWarning("model load did not finish");
+    }
+    return window;
+}
+
+void TestDesktopFlows::hintNamesBothHotkeys()
+{
+    auto window = makeWindow(false);
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("hotkeyHintLabel"))->text(),
+             QStringLiteral("Hotkeys: Ctrl+Shift+T Translate selection · Ctrl+Shift+O Screenshot OCR · Close to tray"));
+}
+
+void TestDesktopFlows::hotkeyHeldElsewhereIsNamedInTheHintAndTheOtherStillWorks()
+{
+    OtherClientGrab other;
+    auto window = makeWindow(false);
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("hotkeyHintLabel"))->text(),
+             QStringLiteral("Hotkeys: Ctrl+Shift+T Translate selection · Ctrl+Shift+O Screenshot OCR · Close to tray"
+                            " (some failed to register — possibly in use)"));
+    StatusRecorder status(window->statusBar());
+    QVERIFY(press(QStringLiteral("ctrl+shift+o")));
+    QTRY_VERIFY_WITH_TIMEOUT(window->screenshotCapture()->isCapturing(), 5000);
+    QVERIFY(press(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Screenshot cancelled")), 5000);
+    QVERIFY(!window->screenshotCapture()->isCapturing());
+}
+
+void TestDesktopFlows::selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysHidden()
+{
+    auto window = makeWindow();
+    window->hide();
+    DesktopPeer peer({QStringLiteral("--select"), QStringLiteral("  Good morning  ")});
+    QVERIFY(peer.ready());
+    PopupRecorder popup(window->popup());
+
+    QVERIFY(press(QStringLiteral("ctrl+shift+t")));
+    QTRY_COMPARE_WITH_TIMEOUT(window->popup()->resultText(), test::chainModelAnswer(), 30000);
+    QCOMPARE(popup.results.first(), QStringLiteral("Translating…"));
+    QCOMPARE(window->popup()->title(), QStringLiteral("Tessaro · Translate Selection"));
+    QCOMPARE(window->popup()->sourceText(), QStringLiteral("Good morning"));
+    QVERIFY(window->popup()->isVisible());
+    QCOMPARE(window->history()->count(), 1);
+    QCOMPARE(window->history()->recent(1).first().source, QStringLiteral("Good morning"));
+    QVERIFY(!window->isVisible());
+}
+
+void TestDesktopFlows::nothingSelectedShowsTheReasonAndSendsNothing()
+{
+    auto window = makeWindow();
+    DesktopPeer peer({QStringLiteral("--select"), QString()});
+    QVERIFY(peer.ready());
+    StatusRecorder status(window->statusBar());
+    QVERIFY(press(QStringLiteral("ctrl+shift+t")));
+    QTRY_COMPARE_WITH_TIMEOUT(window->popup()->title(), QStringLiteral("Tessaro"), 5000);
+    QCOMPARE(window->popup()->resultText(),
+             QStringLiteral("No selected text captured (select some text first, then press the hotkey)"));
+    QCOMPARE(window->popup()->sourceText(), QString());
+    QTest::qWait(300);
+    QVERIFY(status.messages.isEmpty());  // no translation was started, so none completed or failed
+    QCOMPARE(window->history()->count(), 0);
+}
+
+void TestDesktopFlows::selectionQuickActionMinimisesBeforeItCopies()
+{
+    DesktopPeer peer({QStringLiteral("--select"), QStringLiteral("quick action text")});
+    QVERIFY(peer.ready());
+    auto window = makeWindow();
+    window->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
+
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("selectionHintButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->popup()->resultText(), test::chainModelAnswer(), 30000);
+    QCOMPARE(window->popup()->sourceText(), QStringLiteral("quick action text"));
+}
+
+void TestDesktopFlows::screenshotHotkeyRecognisesTranslatesAndShowsTheWindowUnactivated()
+{
+    auto window = makeWindow();
+    StatusRecorder status(window->statusBar());
+    QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->isReady(), 60000);
+    window->hide();
+    DesktopPeer peer({QStringLiteral("--show"), QStringLiteral("Offline translation"), QStringLiteral("--pixel-size"),
+                      QStringLiteral("32")});
+    QVERIFY(peer.ready());
+    QString geometry;
+    QVERIFY(runXTool(QStringLiteral("xdotool"),
+                     {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(peer.window())},
+                     &geometry));
+    const auto value = [&geometry](const char *key) {
+        return QRegularExpression(QStringLiteral("%1=(\\d+)").arg(QLatin1String(key))).match(geometry).captured(1).toInt();
+    };
+    const QRect peerRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+    QVERIFY2(peerRect.width() > 100, qPrintable(geometry));
+
+    QVERIFY(press(QStringLiteral("ctrl+shift+o")));
+    QTRY_VERIFY_WITH_TIMEOUT(window->screenshotCapture()->isCapturing(), 5000);
+    const QPoint from = peerRect.topLeft() + QPoint(4, 4);
+    const QPoint to = peerRect.bottomRight() - QPoint(4, 4);
+    QVERIFY(runXTool(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                      QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                      QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"), QStringLiteral("1")}));
+
+    auto *source = window->findChild<QPlainTextEdit *>(QStringLiteral("sourceEdit"));
+    QTRY_VERIFY_WITH_TIMEOUT(!source->toPlainText().isEmpty(), 30000);
+    QCOMPARE(source->toPlainText().remove(QLatin1Char(' ')).toLower(), QStringLiteral("offlinetranslation"));
+    QVERIFY(status.messages.contains(QStringLiteral("Running local OCR…")));
+    QTRY_COMPARE_WITH_TIMEOUT(window->popup()->resultText(), test::chainModelAnswer(), 30000);
+    QCOMPARE(window->popup()->title(), QStringLiteral("Tessaro · Translate Selection"));
+    QCOMPARE(window->popup()->sourceText(), source->toPlainText());
+    QCOMPARE(window->history()->recent(1).first().source, source->toPlainText());
+    // Back from the tray in its normal state, but not taking the focus from the popup.
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+    QTest::qWait(300);
+    QVERIFY(!window->isActiveWindow());
+}
+
+void TestDesktopFlows::screenshotBeforeOcrIsReadyShowsTheNotReadyTexts()
+{
+    auto window = makeWindow(false);
+    window->hide();
+    StatusRecorder status(window->statusBar());
+    // Before the first turn of the event loop nothing has started loading.
+    QPixmap shot(120, 40);
+    shot.fill(Qt::white);
+    emit window->screenshotCapture()->captured(shot);
+    QCOMPARE(window->popup()->title(), QStringLiteral("Tessaro · Screenshot OCR"));
+    QCOMPARE(window->popup()->resultText(),
+             QStringLiteral("OCR not ready yet; please retry shortly, or check the models/ocr model files."));
+    QCOMPARE(status.messages.last(), QStringLiteral("OCR not completed"));
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
+    QCOMPARE(window->findChild<QPlainTextEdit *>(QStringLiteral("sourceEdit"))->toPlainText(), QString());
+}
+
+void TestDesktopFlows::cancelledScreenshotLeavesAMinimisedWindowMinimised()
+{
+    auto window = makeWindow(false);
+    StatusRecorder status(window->statusBar());
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("ocrButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->screenshotCapture()->isCapturing(), 5000);
+    QVERIFY(press(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Screenshot cancelled")), 5000);
+    QTest::qWait(200);
+    QVERIFY(window->isMinimized());
+}
+
+void TestDesktopFlows::speakWithNothingToSayShowsWhy()
+{
+    auto window = makeWindow(false);
+    window->popup()->setResultText(QStringLiteral("   "));
+    window->popup()->showNearCursor();
+    QTest::mouseClick(window->popup()->findChild<QPushButton *>(QStringLiteral("speakButton")), Qt::LeftButton);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("No text to speak"));
+}
+
+TESSARO_TEST_MAIN(TestDesktopFlows)
+#include "tst_desktop_flows.moc"
