@@ -38,8 +38,8 @@ SpeechOutput::SpeechOutput() = default;
 SpeechOutput::~SpeechOutput()
 {
     // The application object's destructor has normally released the engine already. If it never
-    // ran (the process left through exit()), the engine is left alone: destroying a QTextToSpeech
-    // without its application crashes, and the process is ending anyway.
+    // ran (the process left through exit()), the engine is left alone: a QTextToSpeech is not safe
+    // to destroy once its application is gone, and the process is ending anyway.
     if (m_engine)
         m_engine->setParent(nullptr);
 }
@@ -61,8 +61,9 @@ bool SpeechOutput::speak(const QString &text, QString *error)
     m_failureReportPending = false;
     speech->stop();
     speech->say(trimmed);
-    // Engines that refuse a text at once (speech-dispatcher gone, an engine already failed) say so
-    // in their state; the others report later, through errorOccurred.
+    // An engine that refuses the text at once, or that has already failed (flite stays in the error
+    // state), says so in its state; a failure found while the text is processed comes later,
+    // through errorOccurred.
     if (speech->state() == QTextToSpeech::Error) {
         setError(error, kSpeakFailed);
         return false;
@@ -78,13 +79,13 @@ QString SpeechOutput::engineName() const
 
 QTextToSpeech *SpeechOutput::engine()
 {
-    if (m_creationAttempted)
+    // Without an application object there is nothing to load plug-ins with or to release the
+    // engine before; that is no attempt.
+    if (m_creationAttempted || !QCoreApplication::instance())
         return m_engine;
     // Recorded before the attempt, so that an engine that cannot start is not tried again on every
     // press: each later call fails the same way.
     m_creationAttempted = true;
-    if (!QCoreApplication::instance())
-        return nullptr;
 
     // The default engine is speech-dispatcher's; it is in the error state at once when no
     // speech-dispatcher runs, and flite, which needs no service, stands in.
