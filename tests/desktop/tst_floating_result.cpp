@@ -349,7 +349,9 @@ void TestFloatingResult::placementFor()
 void TestFloatingResult::showNearCursorStaysInsideTheAvailableArea_data()
 {
     // The cursor as distances from the available area's right and bottom edges (its first pixel
-    // outside); whether the popup must be pulled back on each axis.
+    // outside); whether the popup must be pulled back on each axis. Each stays more than 16 pixels
+    // inside the screen: closer to its edge, the starting point lies off every screen and the
+    // popup is left where it starts (the no-screen row of placementFor).
     QTest::addColumn<int>("fromRight");
     QTest::addColumn<int>("fromBottom");
     QTest::addColumn<bool>("pulledLeft");
