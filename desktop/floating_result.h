@@ -58,4 +58,4 @@ private:
     QPushButton *m_close = nullptr;
 };
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -15,7 +15,7 @@ bool speakText(const QString &text, QString *error = nullptr);
 // The one speech engine of the process, created on first use and destroyed before the application
 // object. The default engine serves unless it reports an error state (speech-dispatcher not
 // running), in which case flite does. A failure that the engine reports after it accepted a text
-// (an audio device that cannot play) arrives later, through speakFailed.
+// (an audio device that cannot play) arrives later, through speakFailed, once for that text.
 class SpeechOutput : public QObject {
     Q_OBJECT
 public:
@@ -31,10 +31,16 @@ signals:
 private:
     SpeechOutput();
     ~SpeechOutput() override;
+    // The engine, created on the first call; null when none could start.
     QTextToSpeech *engine();
+    // Destroys the engine while the application object still exists.
+    static void releaseEngine();
 
     QTextToSpeech *m_engine = nullptr;
+    QString m_engineName;
     bool m_creationAttempted = false;
+    // Set while the text last accepted may still fail: its first late error is reported.
+    bool m_failureReportPending = false;
 };
 
-}  // namespace tessaro
+} // namespace tessaro
