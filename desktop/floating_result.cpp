@@ -133,7 +133,12 @@ void FloatingResult::showNearCursor()
     adjustSize();
     const QPoint cursor = QCursor::pos();
     std::optional<QRect> available;
-    if (const QScreen *screen = QGuiApplication::screenAt(cursor + QPoint(kCursorOffset, kCursorOffset)))
+    // Within 16 pixels of a screen's right or bottom edge the starting point lies on no screen; the
+    // screen under the cursor then keeps the popup on screen.
+    const QScreen *screen = QGuiApplication::screenAt(cursor + QPoint(kCursorOffset, kCursorOffset));
+    if (!screen)
+        screen = QGuiApplication::screenAt(cursor);
+    if (screen)
         available = screen->availableGeometry();
     move(placementFor(cursor, size(), available));
     show();

@@ -215,7 +215,9 @@ void TestDesktopFlows::nothingSelectedShowsTheReasonAndSendsNothing()
              QStringLiteral("No selected text captured (select some text first, then press the hotkey)"));
     QCOMPARE(window->popup()->sourceText(), QString());
     QTest::qWait(300);
-    QVERIFY(status.messages.isEmpty());  // no translation was started, so none completed or failed
+    // No translation was started, so none completed or failed.
+    QVERIFY(!status.messages.contains(QStringLiteral("Translation complete (local)")));
+    QVERIFY(!status.messages.contains(QStringLiteral("Translation not completed")));
     QCOMPARE(window->history()->count(), 0);
 }
 

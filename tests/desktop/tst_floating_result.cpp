@@ -349,9 +349,8 @@ void TestFloatingResult::placementFor()
 void TestFloatingResult::showNearCursorStaysInsideTheAvailableArea_data()
 {
     // The cursor as distances from the available area's right and bottom edges (its first pixel
-    // outside); whether the popup must be pulled back on each axis. Each stays more than 16 pixels
-    // inside the screen: closer to its edge, the starting point lies off every screen and the
-    // popup is left where it starts (the no-screen row of placementFor).
+    // outside); whether the popup must be pulled back on each axis. Within 16 pixels of the edge the
+    // starting point lies off every screen; the screen under the cursor still holds the popup.
     QTest::addColumn<int>("fromRight");
     QTest::addColumn<int>("fromBottom");
     QTest::addColumn<bool>("pulledLeft");
@@ -360,6 +359,7 @@ void TestFloatingResult::showNearCursorStaysInsideTheAvailableArea_data()
     QTest::newRow("100 pixels from the right edge") << 100 << 700 << true << false;
     QTest::newRow("near the bottom edge") << 1000 << 60 << false << true;
     QTest::newRow("near the bottom-right corner") << 40 << 40 << true << true;
+    QTest::newRow("10 pixels from the bottom-right corner") << 10 << 10 << true << true;
 }
 
 void TestFloatingResult::showNearCursorStaysInsideTheAvailableArea()
