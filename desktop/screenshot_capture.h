@@ -33,9 +33,11 @@ signals:
 
 private:
     struct Run;
+    // Ends `run` with its first outcome: a crop, or a cancellation when `crop` is null.
     void finishRun(const std::shared_ptr<Run> &run, const QPixmap *crop);
+    void closeOverlays(Run &run);
 
-    std::shared_ptr<Run> m_run;  // the open run, if any
+    std::shared_ptr<Run> m_run; // the open run, if any
 };
 
-}  // namespace tessaro
+} // namespace tessaro

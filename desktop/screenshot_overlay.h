@@ -16,10 +16,12 @@ public:
     // `screenshot` is the grab of the screen in device pixels, carrying its device-pixel ratio.
     explicit ScreenshotOverlay(const QPixmap &screenshot, QWidget *parent = nullptr);
 
-    QRect selection() const;  // normalised, logical pixels
+    QRect selection() const; // normalised, logical pixels
 
     // The device-pixel rectangle of the crop for `selection` (logical) on a grab of `bounds` device
     // pixels at `ratio`: the selection plus 2 logical pixels on every side, enclosed and clipped.
+    // A null rectangle when the selection or the clipped crop is under 2 pixels wide or high; a
+    // ratio that is not above 0 counts as 1.
     static QRect cropRectFor(const QRect &selection, qreal ratio, const QRect &bounds);
 
 signals:
@@ -36,12 +38,15 @@ protected:
 private:
     void cancel();
     void finish();
+    qreal ratio() const;
 
     QPixmap m_screenshot;
     QPoint m_start;
     QPoint m_end;
     bool m_dragging = false;
+    // Until the left button first goes down there is no selection to paint or confirm.
+    bool m_hasSelection = false;
     bool m_finished = false;
 };
 
-}  // namespace tessaro
+} // namespace tessaro
