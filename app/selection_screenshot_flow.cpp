@@ -13,6 +13,7 @@
 
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 using namespace tessaro;
 
@@ -108,8 +109,14 @@ void Tessaro::showPopup(const QString &title, const QString &source, const QStri
 
 void Tessaro::showWithoutActivating()
 {
-    // Back in its normal state, from minimised or from the tray, but the popup keeps the focus.
+    // Back in its normal state, from minimised or from the tray, without taking the focus. Qt reads
+    // the widget attribute only when it creates the native window; on a window that exists the
+    // native window's own flag is what makes the platform map it with a user time of 0.
     setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (QWindow *native = windowHandle())
+        native->setProperty("_q_showWithoutActivating", true);
     showNormal();
     setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (QWindow *native = windowHandle())
+        native->setProperty("_q_showWithoutActivating", false);
 }
