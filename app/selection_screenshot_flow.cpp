@@ -73,6 +73,8 @@ void Tessaro::onOcrFinished(OcrResult result)
         return;
     }
     m_ui->sourceEdit->setPlainText(result.text);
+    // "Running local OCR…" has no time-out: it must not outlive the recognition it announced.
+    statusBar()->clearMessage();
     if (m_screenshotTranslatePending) {
         m_screenshotTranslatePending = false;
         showPopup(tr("Tessaro · Screenshot Translate"), QString(), tr("Translating…"));

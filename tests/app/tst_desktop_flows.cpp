@@ -10,6 +10,7 @@
 #include "hy_mt_engine.h"
 #include "local_history.h"
 #include "message_box.h"
+#include "ocr_image_renderer.h"
 #include "model_locator.h"
 #include "screenshot_capture.h"
 #include "tessaro_window.h"
@@ -40,7 +41,8 @@ struct AppFolder {
     explicit AppFolder(const QString &modelFile)
     {
         QDir(dir.path()).mkpath(QStringLiteral("models"));
-        QFile::copy(modelFile, dir.filePath(QStringLiteral("models/Hy-MT2-1.8B-Q4_K_M.gguf")));
+        if (!modelFile.isEmpty())
+            QFile::copy(modelFile, dir.filePath(QStringLiteral("models/Hy-MT2-1.8B-Q4_K_M.gguf")));
         QFile::link(test::repositoryModelsDirectory() + QStringLiteral("/ocr"), dir.filePath(QStringLiteral("models/ocr")));
     }
 };
@@ -114,11 +116,12 @@ private slots:
     void selectionQuickActionMinimisesBeforeItCopies();
     void screenshotHotkeyRecognisesTranslatesAndShowsTheWindowUnactivated();
     void screenshotBeforeOcrIsReadyShowsTheNotReadyTexts();
+    void recognisedTextWithoutAModelLeavesNoRunningNotice();
     void cancelledScreenshotLeavesAMinimisedWindowMinimised();
     void speakWithNothingToSayShowsWhy();
 
 private:
-    std::unique_ptr<Tessaro> makeWindow(bool waitForModel = true);
+    std::unique_ptr<Tessaro> makeWindow(bool waitForModel = true, bool withModel = true);
 
     QTemporaryDir m_fixtureDir;
     EngineFixtureModels m_models;
@@ -149,9 +152,9 @@ void TestDesktopFlows::cleanup()
     m_appFolder.reset();
 }
 
-std::unique_ptr<Tessaro> TestDesktopFlows::makeWindow(bool waitForModel)
+std::unique_ptr<Tessaro> TestDesktopFlows::makeWindow(bool waitForModel, bool withModel)
 {
-    m_appFolder = std::make_unique<AppFolder>(m_models.chain());
+    m_appFolder = std::make_unique<AppFolder>(withModel ? m_models.chain() : QString());
     auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->dir.path()});
     window->show();
     if (waitForModel) {
@@ -294,6 +297,24 @@ void TestDesktopFlows::screenshotBeforeOcrIsReadyShowsTheNotReadyTexts()
     QVERIFY(window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
     QCOMPARE(window->findChild<QPlainTextEdit *>(QStringLiteral("sourceEdit"))->toPlainText(), QString());
+}
+
+void TestDesktopFlows::recognisedTextWithoutAModelLeavesNoRunningNotice()
+{
+    auto window = makeWindow(true, false);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->isReady(), 60000);
+    test::OcrRenderStyle style;
+    style.pixelSize = 24;
+    emit window->screenshotCapture()->captured(QPixmap::fromImage(test::renderOcrLine(QStringLiteral("Hello"), style)));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Running local OCR…"));
+    auto *source = window->findChild<QPlainTextEdit *>(QStringLiteral("sourceEdit"));
+    QTRY_COMPARE_WITH_TIMEOUT(source->toPlainText(), QStringLiteral("Hello"), 30000);
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().title, QStringLiteral("Model not ready"));
+    QCOMPARE(window->popup()->resultText(), QStringLiteral("Translating…"));
+    // The recognition is over, whatever became of the translation.
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
 }
 
 void TestDesktopFlows::cancelledScreenshotLeavesAMinimisedWindowMinimised()
