@@ -6,14 +6,14 @@ namespace {
 bool g_nonInteractive = false;
 QMessageBox::StandardButton g_answer = QMessageBox::Ok;
 QList<MessageBox::Shown> g_shown;
-}  // namespace
+} // namespace
 
 QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget *parent, const QString &title,
                                              const QString &text, QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton)
 {
     if (g_nonInteractive) {
-        g_shown.append({icon, title, text});
+        g_shown.append({icon, title, text, buttons, defaultButton});
         return g_answer;
     }
     QMessageBox box(icon, title, text, buttons, parent);
@@ -58,4 +58,4 @@ QList<MessageBox::Shown> MessageBox::takeShown()
     return shown;
 }
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -6,22 +6,26 @@
 
 namespace tessaro {
 
-// Every message box of the window goes through here. Tests switch the seam to non-interactive:
-// then no box is shown (a modal box would block the test), each call is recorded and answered with
-// the preset button.
+// Every message box of the program (the window and the dialogs of every library) goes through
+// here. Tests switch the seam to non-interactive: then no box is shown (a modal box would block the
+// test), each call is recorded and answered with the preset button.
 class MessageBox {
 public:
     struct Shown {
         QMessageBox::Icon icon;
         QString title;
         QString text;
+        // What the user would have been offered, so tests can check a question's choices.
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
     static QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text);
     static QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text);
     static QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text);
     static QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
-                                                QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Yes |
+                                                                                       QMessageBox::No,
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // Test seam.
@@ -34,4 +38,4 @@ private:
                                             QMessageBox::StandardButton defaultButton);
 };
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -1,0 +1,230 @@
+#include "settings_dialog.h"
+
+#include "app_settings.h"
+#include "gpu_backend_probe.h"
+#include "message_box.h"
+#include "ui_language.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+// The spin box stops at 99, already more layers than the models have, so a larger stored value
+// opens as 99; what is stored is still clamped to the 0..999 that the engine is handed.
+constexpr int kMaxShownLayers = 99;
+constexpr int kMaxStoredLayers = 999;
+constexpr int32_t kControlShift = int32_t(Qt::ControlModifier) | int32_t(Qt::ShiftModifier);
+
+SettingsDialog::UrlOpener &urlOpener()
+{
+    static SettingsDialog::UrlOpener opener;
+    return opener;
+}
+
+// The binding stored for what an editor holds. An empty editor, or a key Qt could not name, gives
+// the hotkey's default rather than the previous binding; a bare key gets Ctrl+Shift so that it
+// cannot swallow that key system-wide.
+HotkeyBinding bindingFromSequence(const QKeySequence &sequence, const HotkeyBinding &defaultBinding)
+{
+    if (sequence.isEmpty())
+        return defaultBinding;
+    HotkeyBinding binding = HotkeyBinding::fromCombination(sequence[0].toCombined());
+    if (binding.key == HotkeyBinding::kUnknownKey)
+        return defaultBinding;
+    if (binding.modifiers == 0)
+        binding.modifiers = kControlShift;
+    return binding;
+}
+
+QKeySequence sequenceFromBinding(const HotkeyBinding &binding)
+{
+    return QKeySequence(QKeyCombination::fromCombined(binding.combination()));
+}
+
+QString portableText(const HotkeyBinding &binding)
+{
+    return sequenceFromBinding(binding).toString(QKeySequence::PortableText);
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(QWidget *parent, const QString &probeFolder)
+    : QDialog(parent)
+{
+    const AppSettings &settings = AppSettings::instance();
+    // Taken once: the dialog does not follow files that appear while it is open.
+    const GpuProbeResult probe = GpuBackendProbe::probe(probeFolder);
+    m_suggestedLayers = int(probe.suggestedLayers);
+    m_backendFound = probe.backendFound;
+
+    setWindowTitle(tr("Settings · Tessaro"));
+    setMinimumWidth(520);
+
+    auto *form = new QFormLayout;
+
+    m_gpuLayers = new QSpinBox(this);
+    m_gpuLayers->setObjectName(QStringLiteral("gpuLayers"));
+    m_gpuLayers->setRange(0, kMaxShownLayers);
+    m_gpuLayers->setValue(settings.gpuLayers);
+    m_gpuLayers->setToolTip(
+        tr("0 = CPU only; >0 tries to offload that many layers to the GPU (requires a backend like ggml-cuda)"));
+    form->addRow(tr("GPU layers (n_gpu_layers)"), m_gpuLayers);
+
+    // The index is the stored theme code, so the items carry no data.
+    m_theme = new QComboBox(this);
+    m_theme->setObjectName(QStringLiteral("theme"));
+    m_theme->addItems({tr("Light"), tr("Dark"), tr("Follow system")});
+    m_theme->setCurrentIndex(settings.theme);
+    form->addRow(tr("Theme"), m_theme);
+
+    m_language = new QComboBox(this);
+    m_language->setObjectName(QStringLiteral("language"));
+    const QList<UiLanguage> &languages = uiLanguages();
+    int currentLanguage = 0; // also for an empty or unknown code: "Auto (system)"
+    for (int i = 0; i < languages.size(); ++i) {
+        const UiLanguage &language = languages.at(i);
+        m_language->addItem(i == 0 ? tr("Auto (system)") : language.nativeName, language.code);
+        if (language.code.compare(settings.language, Qt::CaseInsensitive) == 0)
+            currentLanguage = i;
+    }
+    m_language->setCurrentIndex(currentLanguage);
+    form->addRow(tr("Language"), m_language);
+
+    // The probe's texts are shown as the probe wrote them, untranslated.
+    m_info = new QLabel(probe.details, this);
+    m_info->setObjectName(QStringLiteral("infoBox"));
+    m_info->setWordWrap(true);
+    form->addRow(tr("GPU backend detection"), m_info);
+
+    m_applySuggested = new QPushButton(tr("Apply suggested layers (%1)").arg(m_suggestedLayers), this);
+    m_applySuggested->setObjectName(QStringLiteral("applySuggestedLayers"));
+    connect(m_applySuggested, &QPushButton::clicked, this, &SettingsDialog::onApplySuggestedGpu);
+    m_openAppDir = new QPushButton(tr("Open app folder"), this);
+    m_openAppDir->setObjectName(QStringLiteral("openAppFolder"));
+    connect(m_openAppDir, &QPushButton::clicked, this, &SettingsDialog::onOpenAppDir);
+    auto *gpuButtons = new QHBoxLayout;
+    gpuButtons->addWidget(m_applySuggested);
+    gpuButtons->addWidget(m_openAppDir);
+    gpuButtons->addStretch();
+    form->addRow(new QLabel(this), gpuButtons);
+
+    m_translateHotkey = createHotkeyEditor(settings.translateHotkey.combination(), QStringLiteral("translateHotkey"));
+    form->addRow(tr("Translate selection"), m_translateHotkey);
+    m_ocrHotkey = createHotkeyEditor(settings.ocrHotkey.combination(), QStringLiteral("ocrHotkey"));
+    form->addRow(tr("Screenshot OCR"), m_ocrHotkey);
+
+    auto *hint = new QLabel(tr("Settings are stored locally only. Changing GPU layers reloads the translation model.\n"
+                               "Hotkeys should include Ctrl/Shift to avoid conflicts with the system."),
+                            this);
+    hint->setObjectName(QStringLiteral("faintHint"));
+    hint->setWordWrap(true);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::onAccept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(hint);
+    layout->addWidget(buttons);
+
+    m_initialThemeIndex = m_theme->currentIndex();
+    m_initialLanguage = settings.language;
+}
+
+void SettingsDialog::setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+QKeySequenceEdit *SettingsDialog::createHotkeyEditor(int combination, const QString &objectName)
+{
+    auto *editor = new QKeySequenceEdit(sequenceFromBinding(HotkeyBinding::fromCombination(combination)), this);
+    editor->setObjectName(objectName);
+    // Every key typed into the editor is recorded, so the clear button is the only way to empty it
+    // (which stores the default).
+    editor->setClearButtonEnabled(true);
+    // A global hotkey is one combination, but Qt 6.4's editor records up to four and cannot be
+    // limited; the extra ones are dropped once the user stops typing.
+    connect(editor, &QKeySequenceEdit::editingFinished, editor, [editor] {
+        const QKeySequence sequence = editor->keySequence();
+        if (sequence.count() > 1)
+            editor->setKeySequence(QKeySequence(sequence[0]));
+    });
+    return editor;
+}
+
+void SettingsDialog::onApplySuggestedGpu()
+{
+    m_gpuLayers->setValue(m_suggestedLayers);
+    if (!m_backendFound) {
+        MessageBox::information(this, tr("GPU suggestion"),
+                                tr("No ggml backend shared object detected; suggested layers set to 0 (CPU).\n"
+                                   "Please build and copy the CUDA/Vulkan shared objects first."));
+    }
+}
+
+void SettingsDialog::onOpenAppDir()
+{
+    const QUrl folder = QUrl::fromLocalFile(QCoreApplication::applicationDirPath());
+    const UrlOpener &opener = urlOpener();
+    // A failure to start the file manager is reported by the desktop services themselves; the
+    // dialog has nothing to add.
+    if (opener)
+        opener(folder);
+    else
+        QDesktopServices::openUrl(folder);
+}
+
+void SettingsDialog::onAccept()
+{
+    AppSettings &settings = AppSettings::instance();
+    const int previousLayers = settings.gpuLayers;
+    const QString previousTranslate = portableText(settings.translateHotkey);
+    const QString previousOcr = portableText(settings.ocrHotkey);
+
+    int layers = m_gpuLayers->value();
+    if (layers > 0 && !m_backendFound) {
+        // Neither answer is made the default: keeping a setting that likely does nothing, or losing it,
+        // is the user's deliberate choice.
+        const QMessageBox::StandardButton answer = MessageBox::question(
+            this, tr("GPU backend not ready"),
+            tr("No libggml-cuda.so / libggml-vulkan.so detected; layers > 0 will likely have no effect.\n"
+               "Save this setting anyway?\n\nChoose \"No\" to revert to 0."),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+        if (answer != QMessageBox::Yes)
+            layers = 0;
+        m_gpuLayers->setValue(layers);
+    }
+    settings.gpuLayers = std::clamp(layers, 0, kMaxStoredLayers);
+    settings.translateHotkey = bindingFromSequence(m_translateHotkey->keySequence(), defaultTranslateHotkey());
+    settings.ocrHotkey = bindingFromSequence(m_ocrHotkey->keySequence(), defaultOcrHotkey());
+    settings.theme = m_theme->currentIndex();
+    settings.language = m_language->currentData().toString();
+    settings.save();
+
+    gpuLayersChanged = settings.gpuLayers != previousLayers;
+    hotkeysChanged =
+        portableText(settings.translateHotkey) != previousTranslate || portableText(settings.ocrHotkey) != previousOcr;
+    themeChanged = settings.theme != m_initialThemeIndex;
+    languageChanged = settings.language != m_initialLanguage;
+    accept();
+}
+
+} // namespace tessaro

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QKeySequenceEdit;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QUrl;
+
+namespace tessaro {
+
+// Edits the persistent settings (GPU layers, theme, interface language, the two global hotkeys)
+// and shows what the GPU backend probe found. Accepting stores and saves the values and sets the
+// four flags below; the caller then acts only on what changed:
+//
+//     SettingsDialog dialog(parent);
+//     if (dialog.exec() == QDialog::Accepted) { if (dialog.hotkeysChanged) ... }
+//
+// Cancel stores nothing and leaves every flag false. The dialog is built fresh for each opening, so
+// it needs no language-change handler.
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The probe looks into `probeFolder`; empty (what the program passes) means the application's
+    // own folder. Tests point it at a folder of their own to stand in for an installed backend.
+    explicit SettingsDialog(QWidget *parent = nullptr, const QString &probeFolder = QString());
+
+    // How "Open app folder" hands the folder's URL to the system; by default
+    // QDesktopServices::openUrl. Tests replace it to see the URL without starting a file manager;
+    // an empty function restores the default.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    static void setUrlOpener(UrlOpener opener);
+
+    // Results, false until the dialog is accepted.
+    bool gpuLayersChanged = false;
+    bool hotkeysChanged = false;
+    bool themeChanged = false;
+    bool languageChanged = false;
+
+public slots:
+    void onAccept();
+    void onApplySuggestedGpu();
+    void onOpenAppDir();
+
+private:
+    QKeySequenceEdit *createHotkeyEditor(int combination, const QString &objectName);
+
+    QSpinBox *m_gpuLayers = nullptr;
+    QComboBox *m_theme = nullptr;
+    QComboBox *m_language = nullptr;
+    QLabel *m_info = nullptr;
+    QPushButton *m_applySuggested = nullptr;
+    QPushButton *m_openAppDir = nullptr;
+    QKeySequenceEdit *m_translateHotkey = nullptr;
+    QKeySequenceEdit *m_ocrHotkey = nullptr;
+
+    int m_suggestedLayers = 0;
+    bool m_backendFound = false;
+    int m_initialThemeIndex = 0;
+    QString m_initialLanguage;
+};
+
+} // namespace tessaro

@@ -1,0 +1,102 @@
+#include "ui_language.h"
+
+#include "app_settings.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QStringList>
+#include <QTranslator>
+#include <QWidget>
+
+namespace tessaro {
+
+namespace {
+
+// One translator for the whole process, reused for every switch, so that removing "the" translator
+// before loading the next catalog always takes the previous catalog out.
+QTranslator &processTranslator()
+{
+    static QTranslator translator;
+    return translator;
+}
+
+QString catalogPath(const QString &candidate)
+{
+    return QStringLiteral(":/i18n/tessaro_%1.qm").arg(candidate);
+}
+
+} // namespace
+
+const QList<UiLanguage> &uiLanguages()
+{
+    static const QList<UiLanguage> languages{
+        {QStringLiteral("auto"), QString()},
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("zh_CN"), QStringLiteral("简体中文")},
+        {QStringLiteral("ja"), QStringLiteral("日本語")},
+        {QStringLiteral("ko"), QStringLiteral("한국어")},
+        {QStringLiteral("es"), QStringLiteral("Español")},
+        {QStringLiteral("pt_BR"), QStringLiteral("Português (Brasil)")},
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},
+        {QStringLiteral("fr"), QStringLiteral("Français")},
+    };
+    return languages;
+}
+
+bool installUiTranslator()
+{
+    // A translator installed into a bare core application would have no windows to translate, and
+    // the language-change events of a switch go to widgets.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+
+    QTranslator &translator = processTranslator();
+    QCoreApplication::removeTranslator(&translator);
+
+    QString code = AppSettings::instance().language.trimmed().replace(QLatin1Char('-'), QLatin1Char('_'));
+    if (code.isEmpty() || code.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
+        code = QLocale::system().name();
+    code = code.toLower();
+
+    if (code.startsWith(QLatin1String("en")))
+        return true;
+
+    QStringList candidates{code};
+    const QString languagePart = code.section(QLatin1Char('_'), 0, 0);
+    if (languagePart != code)
+        candidates.append(languagePart);
+
+    for (const QString &candidate : qAsConst(candidates)) {
+        if (candidate.isEmpty())
+            continue;
+        const QString path = catalogPath(candidate);
+        // QTranslator::load would quietly fall back from tessaro_de_at to tessaro_de by cutting the
+        // name at "_"; the candidates above are that fallback, with a warning for each miss, so only
+        // the exact file may be loaded.
+        if (QFileInfo(path).isFile() && translator.load(path)) {
+            QCoreApplication::installTranslator(&translator);
+            break;
+        }
+        qWarning() << "[i18n] translation file not found:" << path;
+    }
+    return true;
+}
+
+void applyLanguage()
+{
+    if (!installUiTranslator())
+        return;
+    // Sent, not posted: when this returns, every window already shows the new language. Installing
+    // and removing the translator also posts such events; handling one twice is harmless.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        QEvent event(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window, &event);
+    }
+}
+
+} // namespace tessaro

@@ -1,0 +1,695 @@
+// The settings dialog as a user drives it: values typed and keys pressed into the real widgets, OK
+// and Cancel clicked, the settings file of a temporary HOME (~/.config/Tessaro/Tessaro.conf) read
+// back with QSettings. Message boxes go through the seam, which answers them; "Open app folder"
+// hands its URL to a recorder instead of a file manager. The GPU probe looks into folders made
+// here: an empty one (no backend) and one holding libggml-vulkan.so (a backend).
+#include "app_settings.h"
+#include "gpu_backend_probe.h"
+#include "message_box.h"
+#include "settings_dialog.h"
+#include "test_environment.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+using tessaro::AppSettings;
+using tessaro::HotkeyBinding;
+using tessaro::MessageBox;
+using tessaro::SettingsDialog;
+
+namespace {
+
+constexpr int kCtrl = 0x04000000;
+constexpr int kShift = 0x02000000;
+constexpr int kAlt = 0x08000000;
+constexpr int kCtrlShift = kCtrl | kShift;
+
+const QString kNoBackendText =
+    QStringLiteral("No libggml-cuda.so / libggml-vulkan.so detected; layers > 0 will likely have no effect.\n"
+                   "Save this setting anyway?\n\nChoose \"No\" to revert to 0.");
+
+HotkeyBinding storedHotkey(const QString &prefix)
+{
+    QSettings settings;
+    return {settings.value(prefix + QStringLiteral("/modifiers")).toInt(),
+            settings.value(prefix + QStringLiteral("/key")).toInt()};
+}
+
+// Writes a profile as a previous run of the program left it, and loads it into the record the
+// dialog edits.
+void storeProfile(int gpuLayers, int theme, const QString &language, HotkeyBinding translate, HotkeyBinding ocr)
+{
+    {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("engine/gpuLayers"), gpuLayers);
+        settings.setValue(QStringLiteral("engine/translateStyle"), 1);
+        settings.setValue(QStringLiteral("ui/theme"), theme);
+        settings.setValue(QStringLiteral("ui/language"), language);
+        settings.setValue(QStringLiteral("hotkey/translate/modifiers"), translate.modifiers);
+        settings.setValue(QStringLiteral("hotkey/translate/key"), translate.key);
+        settings.setValue(QStringLiteral("hotkey/ocr/modifiers"), ocr.modifiers);
+        settings.setValue(QStringLiteral("hotkey/ocr/key"), ocr.key);
+    }
+    AppSettings::instance().load();
+}
+
+void storeDefaultProfile()
+{
+    storeProfile(0, 2, QStringLiteral("auto"), tessaro::defaultTranslateHotkey(), tessaro::defaultOcrHotkey());
+}
+
+QByteArray settingsFileBytes()
+{
+    QFile file(QSettings().fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The flags the dialog set, by name, so a failure says which ones differ.
+QStringList flagsSet(const SettingsDialog &dialog)
+{
+    QStringList flags;
+    if (dialog.gpuLayersChanged)
+        flags << QStringLiteral("gpuLayers");
+    if (dialog.hotkeysChanged)
+        flags << QStringLiteral("hotkeys");
+    if (dialog.themeChanged)
+        flags << QStringLiteral("theme");
+    if (dialog.languageChanged)
+        flags << QStringLiteral("language");
+    return flags;
+}
+
+// The dialog, open (window-modal, as exec would show it, but without a nested event loop) and
+// its widgets by name.
+struct OpenDialog {
+    explicit OpenDialog(const QString &probeFolder)
+        : dialog(nullptr, probeFolder)
+    {
+        dialog.open();
+        gpuLayers = dialog.findChild<QSpinBox *>(QStringLiteral("gpuLayers"));
+        theme = dialog.findChild<QComboBox *>(QStringLiteral("theme"));
+        language = dialog.findChild<QComboBox *>(QStringLiteral("language"));
+        info = dialog.findChild<QLabel *>(QStringLiteral("infoBox"));
+        hint = dialog.findChild<QLabel *>(QStringLiteral("faintHint"));
+        applySuggested = dialog.findChild<QPushButton *>(QStringLiteral("applySuggestedLayers"));
+        openAppFolder = dialog.findChild<QPushButton *>(QStringLiteral("openAppFolder"));
+        translateHotkey = dialog.findChild<QKeySequenceEdit *>(QStringLiteral("translateHotkey"));
+        ocrHotkey = dialog.findChild<QKeySequenceEdit *>(QStringLiteral("ocrHotkey"));
+        buttons = dialog.findChild<QDialogButtonBox *>();
+    }
+    bool complete() const
+    {
+        return gpuLayers && theme && language && info && hint && applySuggested && openAppFolder && translateHotkey &&
+               ocrHotkey && buttons;
+    }
+    QKeySequenceEdit *hotkeyEditor(const QString &which) const
+    {
+        return which == QLatin1String("translate") ? translateHotkey : ocrHotkey;
+    }
+    void typeLayers(const QString &digits) const
+    {
+        QTest::keyClick(gpuLayers, Qt::Key_A, Qt::ControlModifier); // select what is there
+        QTest::keyClicks(gpuLayers, digits);
+    }
+    void clickOk() const { QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton); }
+    void clickCancel() const { QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton); }
+
+    SettingsDialog dialog;
+    QSpinBox *gpuLayers = nullptr;
+    QComboBox *theme = nullptr;
+    QComboBox *language = nullptr;
+    QLabel *info = nullptr;
+    QLabel *hint = nullptr;
+    QPushButton *applySuggested = nullptr;
+    QPushButton *openAppFolder = nullptr;
+    QKeySequenceEdit *translateHotkey = nullptr;
+    QKeySequenceEdit *ocrHotkey = nullptr;
+    QDialogButtonBox *buttons = nullptr;
+};
+
+// Presses one combination into a key-sequence editor and waits, bounded, until the editor
+// finishes editing on its own (one second after the key is released).
+bool typeHotkey(QKeySequenceEdit *editor, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QSignalSpy finished(editor, &QKeySequenceEdit::editingFinished);
+    QTest::keyClick(editor, key, modifiers);
+    return finished.wait(5000) || finished.count() > 0;
+}
+
+// Clicks the clear button at the editor's right edge, as a user empties it.
+bool clearHotkey(QKeySequenceEdit *editor)
+{
+    auto *lineEdit = editor->findChild<QLineEdit *>();
+    auto *clearButton = lineEdit ? lineEdit->findChild<QToolButton *>() : nullptr;
+    if (!clearButton || !clearButton->isVisible())
+        return false;
+    QTest::mouseClick(clearButton, Qt::LeftButton);
+    return editor->keySequence().isEmpty();
+}
+
+} // namespace
+
+namespace tessaro {
+// How QCOMPARE prints a binding when it fails.
+char *toString(const HotkeyBinding &binding)
+{
+    const QString text = QKeySequence(QKeyCombination::fromCombined(binding.combination())).toString();
+    return QTest::toString(QStringLiteral("%1 (0x%2 | 0x%3)")
+                               .arg(text)
+                               .arg(uint(binding.modifiers), 8, 16, QLatin1Char('0'))
+                               .arg(uint(binding.key), 0, 16));
+}
+} // namespace tessaro
+
+Q_DECLARE_METATYPE(tessaro::HotkeyBinding)
+
+class TestSettingsDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buildsTheRowsInOrder();
+    void probeTextAndSuggestionComeFromTheProbe_data();
+    void probeTextAndSuggestionComeFromTheProbe();
+    void storedLayersShowWithinTheSpinRange_data();
+    void storedLayersShowWithinTheSpinRange();
+    void storedLayers200AreStoredAs99();
+    void layersWithoutBackendAskBeforeStoring_data();
+    void layersWithoutBackendAskBeforeStoring();
+    void layersWithBackendAreStoredWithoutQuestion();
+    void opensWithTheStoredThemeAndHotkeys();
+    void typedHotkeyIsStored_data();
+    void typedHotkeyIsStored();
+    void clearedHotkeyStoresTheDefault_data();
+    void clearedHotkeyStoresTheDefault();
+    void editorKeepsOnlyTheFirstCombination();
+    void eachFlagFollowsItsOwnChange_data();
+    void eachFlagFollowsItsOwnChange();
+    void languageComboListsTheTable();
+    void languageComboSelectsTheStoredCode_data();
+    void languageComboSelectsTheStoredCode();
+    void languageIsStoredAsTheItemCode_data();
+    void languageIsStoredAsTheItemCode();
+    void cancelStoresNothing();
+    void applySuggestedWithoutBackendExplains();
+    void applySuggestedWithBackendSets99();
+    void openAppFolderOpensTheApplicationFolder();
+
+private:
+    QTemporaryDir m_noBackend;
+    QTemporaryDir m_vulkanBackend;
+};
+
+void TestSettingsDialog::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessaro"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaro"));
+    QCOMPARE(QSettings().fileName(), QDir::homePath() + QStringLiteral("/.config/Tessaro/Tessaro.conf"));
+    QVERIFY(m_noBackend.isValid());
+    QVERIFY(m_vulkanBackend.isValid());
+    QFile library(m_vulkanBackend.filePath(QStringLiteral("libggml-vulkan.so")));
+    QVERIFY(library.open(QIODevice::WriteOnly));
+    QVERIFY(tessaro::GpuBackendProbe::probe(m_vulkanBackend.path()).backendFound);
+    QVERIFY(!tessaro::GpuBackendProbe::probe(m_noBackend.path()).backendFound);
+}
+
+void TestSettingsDialog::init()
+{
+    storeDefaultProfile();
+    // A box the dialog shows unexpectedly is answered No and shows up in takeShown().
+    MessageBox::setNonInteractive(true, QMessageBox::No);
+}
+
+void TestSettingsDialog::cleanup()
+{
+    MessageBox::setNonInteractive(false);
+    SettingsDialog::setUrlOpener({});
+}
+
+void TestSettingsDialog::buildsTheRowsInOrder()
+{
+    OpenDialog d(m_noBackend.path());
+    QVERIFY(d.complete());
+    QCOMPARE(d.dialog.windowTitle(), QStringLiteral("Settings · Tessaro"));
+    QCOMPARE(d.dialog.minimumWidth(), 520);
+
+    auto *form = d.dialog.findChild<QFormLayout *>();
+    QVERIFY(form);
+    QStringList labels;
+    QList<QObject *> fields;
+    for (int row = 0; row < form->rowCount(); ++row) {
+        auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+        labels.append(label ? label->text() : QStringLiteral("<no label>"));
+        QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+        fields.append(field->widget() ? static_cast<QObject *>(field->widget()) : field->layout());
+    }
+    QCOMPARE(labels, (QStringList{"GPU layers (n_gpu_layers)", "Theme", "Language", "GPU backend detection", "",
+                                  "Translate selection", "Screenshot OCR"}));
+    QCOMPARE(fields.at(0), d.gpuLayers);
+    QCOMPARE(fields.at(1), d.theme);
+    QCOMPARE(fields.at(2), d.language);
+    QCOMPARE(fields.at(3), d.info);
+    auto *gpuButtons = qobject_cast<QBoxLayout *>(fields.at(4));
+    QVERIFY(gpuButtons);
+    QCOMPARE(gpuButtons->itemAt(0)->widget(), d.applySuggested);
+    QCOMPARE(gpuButtons->itemAt(1)->widget(), d.openAppFolder);
+    QVERIFY(gpuButtons->itemAt(2)->spacerItem());
+    QCOMPARE(fields.at(5), d.translateHotkey);
+    QCOMPARE(fields.at(6), d.ocrHotkey);
+
+    QCOMPARE(d.gpuLayers->minimum(), 0);
+    QCOMPARE(d.gpuLayers->maximum(), 99);
+    QCOMPARE(d.gpuLayers->toolTip(), QStringLiteral("0 = CPU only; >0 tries to offload that many layers to the GPU "
+                                                    "(requires a backend like ggml-cuda)"));
+    QCOMPARE(d.theme->count(), 3);
+    QCOMPARE(d.theme->itemText(0), QStringLiteral("Light"));
+    QCOMPARE(d.theme->itemText(1), QStringLiteral("Dark"));
+    QCOMPARE(d.theme->itemText(2), QStringLiteral("Follow system"));
+    QCOMPARE(d.theme->itemData(0), QVariant());
+    QVERIFY(d.info->wordWrap());
+    QCOMPARE(d.openAppFolder->text(), QStringLiteral("Open app folder"));
+
+    QVERIFY(d.hint->wordWrap());
+    QCOMPARE(d.hint->text(), QStringLiteral("Settings are stored locally only. Changing GPU layers reloads the "
+                                            "translation model.\nHotkeys should include Ctrl/Shift to avoid "
+                                            "conflicts with the system."));
+    // The hint sits below the form, the buttons below the hint.
+    auto *layout = qobject_cast<QVBoxLayout *>(d.dialog.layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->itemAt(0)->layout(), form);
+    QCOMPARE(layout->itemAt(1)->widget(), d.hint);
+    QCOMPARE(layout->itemAt(2)->widget(), d.buttons);
+    QCOMPARE(d.buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+}
+
+void TestSettingsDialog::probeTextAndSuggestionComeFromTheProbe_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("suggested");
+    QTest::newRow("no backend") << m_noBackend.path() << 0;
+    QTest::newRow("Vulkan backend") << m_vulkanBackend.path() << 99;
+    // What the program does: the application's own folder, which holds no GPU backend here.
+    QTest::newRow("application folder") << QString() << 0;
+}
+
+void TestSettingsDialog::probeTextAndSuggestionComeFromTheProbe()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, suggested);
+    const tessaro::GpuProbeResult probe = tessaro::GpuBackendProbe::probe(folder);
+    QCOMPARE(int(probe.suggestedLayers), suggested);
+
+    OpenDialog d(folder);
+    QCOMPARE(d.info->text(), probe.details);
+    QVERIFY(d.info->text().endsWith(
+        QDir::toNativeSeparators(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder)));
+    QCOMPARE(d.applySuggested->text(), QStringLiteral("Apply suggested layers (%1)").arg(suggested));
+}
+
+void TestSettingsDialog::storedLayersShowWithinTheSpinRange_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("200 shows as 99") << 200 << 99;
+    QTest::newRow("99") << 99 << 99;
+    QTest::newRow("20") << 20 << 20;
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("-5 shows as 0") << -5 << 0;
+}
+
+void TestSettingsDialog::storedLayersShowWithinTheSpinRange()
+{
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+    storeProfile(stored, 2, QStringLiteral("auto"), tessaro::defaultTranslateHotkey(), tessaro::defaultOcrHotkey());
+    OpenDialog d(m_vulkanBackend.path());
+    QCOMPARE(d.gpuLayers->value(), shown);
+}
+
+void TestSettingsDialog::storedLayers200AreStoredAs99()
+{
+    storeProfile(200, 2, QStringLiteral("auto"), tessaro::defaultTranslateHotkey(), tessaro::defaultOcrHotkey());
+    OpenDialog d(m_vulkanBackend.path());
+    d.clickOk();
+    QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(QSettings().value(QStringLiteral("engine/gpuLayers")).toInt(), 99);
+    QCOMPARE(flagsSet(d.dialog), QStringList{"gpuLayers"});
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestSettingsDialog::layersWithoutBackendAskBeforeStoring_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QStringList>("flags");
+    QTest::newRow("Yes keeps 20") << QMessageBox::Yes << 20 << QStringList{"gpuLayers"};
+    QTest::newRow("No stores 0") << QMessageBox::No << 0 << QStringList{};
+    QTest::newRow("closing the box stores 0") << QMessageBox::NoButton << 0 << QStringList{};
+}
+
+void TestSettingsDialog::layersWithoutBackendAskBeforeStoring()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(int, stored);
+    QFETCH(QStringList, flags);
+    MessageBox::setNonInteractive(true, answer);
+
+    OpenDialog d(m_noBackend.path());
+    d.typeLayers(QStringLiteral("20"));
+    QCOMPARE(d.gpuLayers->value(), 20);
+    d.clickOk();
+
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Question);
+    QCOMPARE(shown.first().title, QStringLiteral("GPU backend not ready"));
+    QCOMPARE(shown.first().text, kNoBackendText);
+    QCOMPARE(shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(shown.first().defaultButton, QMessageBox::NoButton);
+
+    QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(d.gpuLayers->value(), stored); // the spin box shows what was stored
+    QCOMPARE(QSettings().value(QStringLiteral("engine/gpuLayers")).toInt(), stored);
+    QCOMPARE(AppSettings::instance().gpuLayers, stored);
+    QCOMPARE(flagsSet(d.dialog), flags);
+}
+
+void TestSettingsDialog::layersWithBackendAreStoredWithoutQuestion()
+{
+    OpenDialog d(m_vulkanBackend.path());
+    d.typeLayers(QStringLiteral("20"));
+    d.clickOk();
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QCOMPARE(QSettings().value(QStringLiteral("engine/gpuLayers")).toInt(), 20);
+    QCOMPARE(flagsSet(d.dialog), QStringList{"gpuLayers"});
+}
+
+void TestSettingsDialog::opensWithTheStoredThemeAndHotkeys()
+{
+    storeProfile(0, 1, QStringLiteral("auto"), {kAlt, Qt::Key_Q}, {kCtrl | kAlt, Qt::Key_W});
+    OpenDialog d(m_noBackend.path());
+    QCOMPARE(d.theme->currentIndex(), 1);
+    QCOMPARE(d.translateHotkey->keySequence(), QKeySequence(Qt::ALT | Qt::Key_Q));
+    QCOMPARE(d.ocrHotkey->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
+}
+
+void TestSettingsDialog::typedHotkeyIsStored_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<HotkeyBinding>("stored");
+
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    QTest::newRow("translate: F8 becomes Ctrl+Shift+F8")
+        << QStringLiteral("translate") << int(Qt::Key_F8) << none << HotkeyBinding{kCtrlShift, Qt::Key_F8};
+    QTest::newRow("ocr: F8 becomes Ctrl+Shift+F8")
+        << QStringLiteral("ocr") << int(Qt::Key_F8) << none << HotkeyBinding{kCtrlShift, Qt::Key_F8};
+    QTest::newRow("translate: plain K becomes Ctrl+Shift+K")
+        << QStringLiteral("translate") << int(Qt::Key_K) << none << HotkeyBinding{kCtrlShift, Qt::Key_K};
+    QTest::newRow("translate: Alt+F9 is kept")
+        << QStringLiteral("translate") << int(Qt::Key_F9) << Qt::KeyboardModifiers(Qt::AltModifier)
+        << HotkeyBinding{kAlt, Qt::Key_F9};
+    QTest::newRow("ocr: Ctrl+Alt+P is kept")
+        << QStringLiteral("ocr") << int(Qt::Key_P) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)
+        << HotkeyBinding{kCtrl | kAlt, Qt::Key_P};
+}
+
+void TestSettingsDialog::typedHotkeyIsStored()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(HotkeyBinding, stored);
+
+    OpenDialog d(m_noBackend.path());
+    QVERIFY(typeHotkey(d.hotkeyEditor(editor), Qt::Key(key), modifiers));
+    d.clickOk();
+
+    const QString other = editor == QLatin1String("translate") ? QStringLiteral("ocr") : QStringLiteral("translate");
+    const HotkeyBinding otherDefault =
+        other == QLatin1String("ocr") ? tessaro::defaultOcrHotkey() : tessaro::defaultTranslateHotkey();
+    QCOMPARE(storedHotkey(QStringLiteral("hotkey/") + editor), stored);
+    QCOMPARE(storedHotkey(QStringLiteral("hotkey/") + other), otherDefault);
+    QCOMPARE(flagsSet(d.dialog), QStringList{"hotkeys"});
+}
+
+void TestSettingsDialog::clearedHotkeyStoresTheDefault_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<HotkeyBinding>("stored");
+    QTest::newRow("translate") << QStringLiteral("translate") << tessaro::defaultTranslateHotkey();
+    QTest::newRow("ocr") << QStringLiteral("ocr") << tessaro::defaultOcrHotkey();
+}
+
+void TestSettingsDialog::clearedHotkeyStoresTheDefault()
+{
+    QFETCH(QString, editor);
+    QFETCH(HotkeyBinding, stored);
+    // Both bindings differ from the defaults, so storing the previous one would show.
+    storeProfile(0, 2, QStringLiteral("auto"), {kAlt, Qt::Key_Q}, {kAlt, Qt::Key_W});
+
+    OpenDialog d(m_noBackend.path());
+    QVERIFY(clearHotkey(d.hotkeyEditor(editor)));
+    d.clickOk();
+    QCOMPARE(storedHotkey(QStringLiteral("hotkey/") + editor), stored);
+    QCOMPARE(flagsSet(d.dialog), QStringList{"hotkeys"});
+}
+
+void TestSettingsDialog::editorKeepsOnlyTheFirstCombination()
+{
+    OpenDialog d(m_noBackend.path());
+    QSignalSpy finished(d.ocrHotkey, &QKeySequenceEdit::editingFinished);
+    // Two combinations in quick succession: Qt's editor records both.
+    QTest::keyClick(d.ocrHotkey, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(d.ocrHotkey, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(d.ocrHotkey->keySequence().count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+    QCOMPARE(d.ocrHotkey->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
+    d.clickOk();
+    QCOMPARE(storedHotkey(QStringLiteral("hotkey/ocr")), (HotkeyBinding{kCtrl | kAlt, Qt::Key_A}));
+}
+
+void TestSettingsDialog::eachFlagFollowsItsOwnChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("flags");
+    QTest::newRow("nothing") << QStringLiteral("nothing") << QStringList{};
+    QTest::newRow("GPU layers") << QStringLiteral("gpuLayers") << QStringList{"gpuLayers"};
+    QTest::newRow("theme") << QStringLiteral("theme") << QStringList{"theme"};
+    QTest::newRow("language") << QStringLiteral("language") << QStringList{"language"};
+    QTest::newRow("translate hotkey") << QStringLiteral("translateHotkey") << QStringList{"hotkeys"};
+    QTest::newRow("OCR hotkey only") << QStringLiteral("ocrHotkey") << QStringList{"hotkeys"};
+    QTest::newRow("both hotkeys typed as they were") << QStringLiteral("sameHotkeys") << QStringList{};
+}
+
+void TestSettingsDialog::eachFlagFollowsItsOwnChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, flags);
+    storeProfile(10, 0, QStringLiteral("de"), tessaro::defaultTranslateHotkey(), tessaro::defaultOcrHotkey());
+
+    OpenDialog d(m_vulkanBackend.path());
+    if (change == QLatin1String("gpuLayers")) {
+        d.typeLayers(QStringLiteral("30"));
+    } else if (change == QLatin1String("theme")) {
+        QTest::keyClick(d.theme, Qt::Key_Down);
+        QCOMPARE(d.theme->currentText(), QStringLiteral("Dark"));
+    } else if (change == QLatin1String("language")) {
+        d.language->setCurrentIndex(d.language->findText(QStringLiteral("Español")));
+    } else if (change == QLatin1String("translateHotkey")) {
+        QVERIFY(typeHotkey(d.translateHotkey, Qt::Key_F8, Qt::ControlModifier));
+    } else if (change == QLatin1String("ocrHotkey")) {
+        QVERIFY(typeHotkey(d.ocrHotkey, Qt::Key_F9, Qt::ControlModifier));
+    } else if (change == QLatin1String("sameHotkeys")) {
+        QVERIFY(typeHotkey(d.translateHotkey, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier));
+        QVERIFY(typeHotkey(d.ocrHotkey, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier));
+    }
+    QCOMPARE(flagsSet(d.dialog), QStringList{}); // nothing is reported before OK
+    d.clickOk();
+    QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(flagsSet(d.dialog), flags);
+
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("engine/gpuLayers")).toInt(),
+             change == QLatin1String("gpuLayers") ? 30 : 10);
+    QCOMPARE(settings.value(QStringLiteral("ui/theme")).toInt(), change == QLatin1String("theme") ? 1 : 0);
+    QCOMPARE(settings.value(QStringLiteral("ui/language")).toString(),
+             change == QLatin1String("language") ? QStringLiteral("es") : QStringLiteral("de"));
+    const HotkeyBinding translate = change == QLatin1String("translateHotkey") ? HotkeyBinding{kCtrl, Qt::Key_F8}
+                                                                               : tessaro::defaultTranslateHotkey();
+    const HotkeyBinding ocr =
+        change == QLatin1String("ocrHotkey") ? HotkeyBinding{kCtrl, Qt::Key_F9} : tessaro::defaultOcrHotkey();
+    QCOMPARE(storedHotkey(QStringLiteral("hotkey/translate")), translate);
+    QCOMPARE(storedHotkey(QStringLiteral("hotkey/ocr")), ocr);
+    // The style is not the dialog's; it is written back as it was.
+    QCOMPARE(settings.value(QStringLiteral("engine/translateStyle")).toInt(), 1);
+}
+
+void TestSettingsDialog::languageComboListsTheTable()
+{
+    OpenDialog d(m_noBackend.path());
+    QStringList texts;
+    QStringList codes;
+    for (int i = 0; i < d.language->count(); ++i) {
+        texts.append(d.language->itemText(i));
+        codes.append(d.language->itemData(i).toString());
+    }
+    QCOMPARE(texts, (QStringList{"Auto (system)", "English", "简体中文", "日本語", "한국어", "Español",
+                                 "Português (Brasil)", "Deutsch", "Français"}));
+    QCOMPARE(codes, (QStringList{"auto", "en", "zh_CN", "ja", "ko", "es", "pt_BR", "de", "fr"}));
+}
+
+void TestSettingsDialog::languageComboSelectsTheStoredCode_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("de") << QStringLiteral("de") << QStringLiteral("Deutsch");
+    QTest::newRow("DE ignores case") << QStringLiteral("DE") << QStringLiteral("Deutsch");
+    QTest::newRow("zh_cn ignores case") << QStringLiteral("zh_cn") << QStringLiteral("简体中文");
+    QTest::newRow("PT_br ignores case") << QStringLiteral("PT_br") << QStringLiteral("Português (Brasil)");
+    QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("English");
+    QTest::newRow("auto") << QStringLiteral("auto") << QStringLiteral("Auto (system)");
+    QTest::newRow("AUTO") << QStringLiteral("AUTO") << QStringLiteral("Auto (system)");
+    QTest::newRow("empty falls back to the first") << QString() << QStringLiteral("Auto (system)");
+    QTest::newRow("unknown falls back to the first") << QStringLiteral("xx") << QStringLiteral("Auto (system)");
+    QTest::newRow("de-AT is no entry") << QStringLiteral("de-AT") << QStringLiteral("Auto (system)");
+}
+
+void TestSettingsDialog::languageComboSelectsTheStoredCode()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, current);
+    storeProfile(0, 2, stored, tessaro::defaultTranslateHotkey(), tessaro::defaultOcrHotkey());
+    OpenDialog d(m_noBackend.path());
+    QCOMPARE(d.language->currentText(), current);
+}
+
+void TestSettingsDialog::languageIsStoredAsTheItemCode_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("choose"); // item text, or empty to leave the combo as it opened
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("the active entry kept") << QStringLiteral("de") << QString() << QStringLiteral("de") << false;
+    QTest::newRow("the active entry chosen again")
+        << QStringLiteral("de") << QStringLiteral("Deutsch") << QStringLiteral("de") << false;
+    QTest::newRow("Auto chosen stores auto")
+        << QStringLiteral("de") << QStringLiteral("Auto (system)") << QStringLiteral("auto") << true;
+    QTest::newRow("auto kept") << QStringLiteral("auto") << QString() << QStringLiteral("auto") << false;
+    QTest::newRow("a code in other case is rewritten")
+        << QStringLiteral("DE") << QString() << QStringLiteral("de") << true;
+    QTest::newRow("empty becomes auto") << QString() << QString() << QStringLiteral("auto") << true;
+}
+
+void TestSettingsDialog::languageIsStoredAsTheItemCode()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, choose);
+    QFETCH(QString, written);
+    QFETCH(bool, changed);
+    storeProfile(0, 2, stored, tessaro::defaultTranslateHotkey(), tessaro::defaultOcrHotkey());
+
+    OpenDialog d(m_noBackend.path());
+    if (!choose.isEmpty()) {
+        const int index = d.language->findText(choose);
+        QVERIFY(index >= 0);
+        d.language->setCurrentIndex(index);
+    }
+    d.clickOk();
+    QCOMPARE(QSettings().value(QStringLiteral("ui/language")).toString(), written);
+    QCOMPARE(d.dialog.languageChanged, changed);
+}
+
+void TestSettingsDialog::cancelStoresNothing()
+{
+    storeProfile(10, 0, QStringLiteral("de"), {kAlt, Qt::Key_Q}, {kAlt, Qt::Key_W});
+    const QByteArray before = settingsFileBytes();
+    QVERIFY(!before.isEmpty());
+
+    OpenDialog d(m_noBackend.path());
+    d.typeLayers(QStringLiteral("42"));
+    QTest::keyClick(d.theme, Qt::Key_Down);
+    d.language->setCurrentIndex(d.language->findText(QStringLiteral("Français")));
+    QVERIFY(typeHotkey(d.translateHotkey, Qt::Key_F8, Qt::NoModifier));
+    QVERIFY(clearHotkey(d.ocrHotkey));
+    d.clickCancel();
+
+    QCOMPARE(d.dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(flagsSet(d.dialog), QStringList{});
+    QVERIFY(MessageBox::takeShown().isEmpty()); // not even the GPU question
+    QCOMPARE(settingsFileBytes(), before);
+    const AppSettings &record = AppSettings::instance();
+    QCOMPARE(record.gpuLayers, 10);
+    QCOMPARE(record.theme, 0);
+    QCOMPARE(record.language, QStringLiteral("de"));
+    QCOMPARE(record.translateHotkey, (HotkeyBinding{kAlt, Qt::Key_Q}));
+    QCOMPARE(record.ocrHotkey, (HotkeyBinding{kAlt, Qt::Key_W}));
+}
+
+void TestSettingsDialog::applySuggestedWithoutBackendExplains()
+{
+    const QByteArray before = settingsFileBytes();
+    OpenDialog d(m_noBackend.path());
+    d.typeLayers(QStringLiteral("5"));
+    QTest::mouseClick(d.applySuggested, Qt::LeftButton);
+
+    QCOMPARE(d.gpuLayers->value(), 0);
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Information);
+    QCOMPARE(shown.first().title, QStringLiteral("GPU suggestion"));
+    QCOMPARE(shown.first().text, QStringLiteral("No ggml backend shared object detected; suggested layers set to 0 "
+                                                "(CPU).\nPlease build and copy the CUDA/Vulkan shared objects first."));
+    QVERIFY(d.dialog.isVisible()); // the dialog stays open and nothing is stored yet
+    QCOMPARE(settingsFileBytes(), before);
+}
+
+void TestSettingsDialog::applySuggestedWithBackendSets99()
+{
+    const QByteArray before = settingsFileBytes();
+    OpenDialog d(m_vulkanBackend.path());
+    QTest::mouseClick(d.applySuggested, Qt::LeftButton);
+    QCOMPARE(d.gpuLayers->value(), 99);
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QCOMPARE(settingsFileBytes(), before);
+    d.clickOk();
+    QCOMPARE(QSettings().value(QStringLiteral("engine/gpuLayers")).toInt(), 99);
+    QCOMPARE(flagsSet(d.dialog), QStringList{"gpuLayers"});
+}
+
+void TestSettingsDialog::openAppFolderOpensTheApplicationFolder()
+{
+    QList<QUrl> opened;
+    SettingsDialog::setUrlOpener([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    OpenDialog d(m_noBackend.path()); // the probe's folder is not the one opened
+    QTest::mouseClick(d.openAppFolder, Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.first().isLocalFile());
+    QCOMPARE(opened.first(), QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
+    QVERIFY(d.dialog.isVisible());
+}
+
+TESSARO_TEST_MAIN(TestSettingsDialog)
+
+#include "tst_settings_dialog.moc"
