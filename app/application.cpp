@@ -1,8 +1,11 @@
 #include "application.h"
 
 #include "app_settings.h"
+#include "single_instance.h"
 #include "tessaro_window.h"
+#include "theme.h"
 #include "translation_types.h"
+#include "ui_language.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -24,17 +27,23 @@ void configureApplication(QApplication &app)
 
 int runTessaro(QApplication &app)
 {
-    AppSettings::instance().load();
+    // A second start brings the running window back instead of fighting it over the hotkeys and
+    // the databases.
+    SingleInstance instance;
+    if (instance.handOverToRunningInstance())
+        return 0;
+    QString error;
+    if (!instance.listen(&error))
+        qWarning("Tessaro: a second start will not find this one: %s", qPrintable(error));
 
-    // The interface translation chosen by the settings is installed here, before any widget
-    // exists, once the interface languages are part of the program.
+    AppSettings::instance().load();
+    installUiTranslator();
 
     auto window = std::make_unique<Tessaro>();
     window->setWindowIcon(app.windowIcon());
+    QObject::connect(&instance, &SingleInstance::showRequested, window.get(), &Tessaro::showFromTray);
     window->show();
-
-    // The theme from the settings is applied here, after the window is shown, once themes are
-    // part of the program.
+    applyTheme();
 
     const int exitCode = app.exec();
     // The window goes before the application object; its destructor releases the model and stores.

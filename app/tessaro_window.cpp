@@ -14,12 +14,14 @@
 #include "selection_capture.h"
 #include "speech_output.h"
 #include "term_base.h"
+#include "theme.h"
 #include "ui_tessaro.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QListWidget>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -45,7 +47,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     if (m_environment.applicationFolder.isEmpty())
         m_environment.applicationFolder = QCoreApplication::applicationDirPath();
     m_ui->setupUi(this);
-    // The theme is applied here once themes are part of the program.
+    applyTheme();
 
     // A 2 : 3 split between the source card and the result pane.
     m_ui->mainSplitter->setStretchFactor(0, 0);
@@ -70,10 +72,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     m_ui->modeCombo->addItem(tr("Translate (sentence)"), kTranslatePage);
     m_ui->modeCombo->addItem(tr("History"), kHistoryPage);
     m_ui->modeCombo->hide();
-    for (const QString &text : {tr("Translate"), tr("History")}) {
-        auto *item = new QListWidgetItem(text, m_ui->navList);
-        item->setData(Qt::UserRole, m_ui->navList->count() - 1);
-    }
+    fillNavList();
     m_ui->navList->setCurrentRow(0);
     m_ui->modeCombo->setCurrentIndex(0);
 
@@ -111,9 +110,19 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
             [this](const QString &message) { statusBar()->showMessage(message, 4000); });
 
     registerHotkeys();
-    // The tray and the menus are set up here once they are part of the program.
-
+    setupTray();
+    buildMenus();
     updateModeUi();
+    setAccessibleTexts();
+    // Keyboard use: Tab leaves the source pane, Ctrl+Enter translates, typing starts at once.
+    m_ui->sourceEdit->setTabChangesFocus(true);
+    m_ui->navList->setFocusPolicy(Qt::TabFocus);
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(keys, m_ui->sourceEdit);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, &Tessaro::onPrimaryClicked);
+    }
+    m_ui->sourceEdit->setFocus();
 
     m_modelStatus = tr("Model awaiting load");
     m_historyStatus = tr("History awaiting load");
@@ -124,7 +133,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     statusBar()->showMessage(tr("Offline mode · Initializing…"), 0);
     QTimer::singleShot(0, this, &Tessaro::startDeferredInit);
     resize(960, 720);
-    // The first-run welcome is offered 400 ms after construction once it is part of the program.
+    QTimer::singleShot(400, this, &Tessaro::maybeShowWelcome);
 }
 
 Tessaro::~Tessaro()
@@ -147,6 +156,29 @@ Tessaro::~Tessaro()
 int Tessaro::currentPage() const
 {
     return m_ui->modeCombo->currentData().toInt();
+}
+
+void Tessaro::fillNavList()
+{
+    m_ui->navList->clear();
+    for (const QString &text : {tr("Translate"), tr("History")}) {
+        auto *item = new QListWidgetItem(text, m_ui->navList);
+        item->setData(Qt::UserRole, m_ui->navList->count() - 1);
+    }
+}
+
+void Tessaro::setAccessibleTexts()
+{
+    // What a screen reader says of the panes and choices.
+    m_ui->sourceEdit->setAccessibleName(tr("Source text"));
+    m_ui->sourceEdit->setAccessibleDescription(tr("The text to translate. Ctrl+Enter translates it."));
+    m_ui->resultEdit->setAccessibleName(tr("Translation"));
+    m_ui->resultEdit->setAccessibleDescription(tr("The translation of the source text, read-only."));
+    m_ui->navList->setAccessibleName(tr("Pages"));
+    m_ui->navList->setAccessibleDescription(tr("Switches between translating and the translation history."));
+    m_ui->sourceLangCombo->setAccessibleName(tr("Source language"));
+    m_ui->targetLangCombo->setAccessibleName(tr("Target language"));
+    m_ui->styleCombo->setAccessibleName(tr("Translation style"));
 }
 
 void Tessaro::startDeferredInit()

@@ -5,10 +5,15 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 
 #include <deque>
 #include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
 
 namespace Ui {
 class TessaroClass;
@@ -54,6 +59,7 @@ public:
     tessaro::GlobalHotkey *hotkeys() const { return m_hotkeys.get(); }
     tessaro::ScreenshotCapture *screenshotCapture() const { return m_screenshotCapture.get(); }
     tessaro::FloatingResult *popup() const { return m_popup.get(); }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
 
 signals:
     // A background model load has ended and its outcome is on screen.
@@ -67,11 +73,23 @@ public slots:
     void onOcrFinished(tessaro::OcrResult result);
     void onEngineStatus(QString status);
     void onModeChanged(int index);
+    void onOpenSettings();
+    void onOpenTermBase();
     void onStyleChanged();
+    void onQuitApp();
+    void onAbout();
+    void maybeShowWelcome();
     void refreshHistoryList();
+    void showFromTray();
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void populateCombos();
+    void fillNavList();
+    void setAccessibleTexts();
     void registerHotkeys();
     void updateModeUi();
     void refreshStatusPanel();
@@ -95,6 +113,14 @@ private:
 
     int currentPage() const;
 
+    // Menus, tray and the language switch.
+    void setupTray();
+    void buildMenus();
+    void updateLanguageMarks();
+    void setUiLanguage(const QString &code);
+    void retranslate();
+    void openUserGuide();
+
     // Where a result goes: each accepted request keeps its own source text and display target, so
     // that neither a refusal of a later request nor a later request accepted while an earlier
     // result still waits in the event queue can relabel that result.
@@ -116,6 +142,18 @@ private:
     std::unique_ptr<tessaro::FloatingResult> m_popup;
     // Runs each model load on a thread of its own and owns the unscrambled model copies.
     std::unique_ptr<tessaro::BackgroundModelLoader> m_modelLoader;
+
+    // Absent while the desktop offers no tray.
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QAction *m_showAction = nullptr;
+    QAction *m_quitAction = nullptr;
+    QPointer<QMenu> m_fileMenu;
+    QPointer<QMenu> m_toolsMenu;
+    QPointer<QMenu> m_helpMenu;
+    QPointer<QMenu> m_languageMenu;
+    bool m_quitting = false;
+    bool m_retranslatePending = false;
 
     QString m_lastSourceText;
     bool m_resultToPopup = false;

@@ -28,6 +28,9 @@ FloatingResult::FloatingResult(QWidget *parent)
     // Qt's default too, but stated: the popup is a window the user asked for and may be activated
     // by the window manager when it appears, unlike a passive notification.
     setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // A plain QWidget subclass paints no style-sheet background of its own: without this the
+    // theme's surface, border and radius never reach the popup.
+    setAttribute(Qt::WA_StyledBackground, true);
     setFixedWidth(kWidth);
 
     m_title = new QLabel(tr("Tessaro"), this);

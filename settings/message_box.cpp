@@ -1,11 +1,14 @@
 #include "message_box.h"
 
+#include <QDialog>
+
 namespace tessaro {
 
 namespace {
 bool g_nonInteractive = false;
 QMessageBox::StandardButton g_answer = QMessageBox::Ok;
 QList<MessageBox::Shown> g_shown;
+MessageBox::DialogHandler g_dialogHandler;
 } // namespace
 
 QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget *parent, const QString &title,
@@ -20,6 +23,27 @@ QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget *pa
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
+}
+
+void MessageBox::about(QWidget *parent, const QString &title, const QString &text)
+{
+    if (g_nonInteractive) {
+        g_shown.append({QMessageBox::NoIcon, title, text, QMessageBox::Ok, QMessageBox::NoButton});
+        return;
+    }
+    QMessageBox::about(parent, title, text);
+}
+
+int MessageBox::exec(QDialog &dialog)
+{
+    if (g_nonInteractive)
+        return g_dialogHandler ? g_dialogHandler(dialog) : int(QDialog::Rejected);
+    return dialog.exec();
+}
+
+void MessageBox::setDialogHandler(DialogHandler handler)
+{
+    g_dialogHandler = std::move(handler);
 }
 
 QMessageBox::StandardButton MessageBox::information(QWidget *parent, const QString &title, const QString &text)

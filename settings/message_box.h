@@ -4,6 +4,10 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
+class QDialog;
+
 namespace tessaro {
 
 // Every message box of the program (the window and the dialogs of every library) goes through
@@ -28,8 +32,19 @@ public:
                                                                                        QMessageBox::No,
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+    // Qt's about box (rich text, the application icon, one OK button); recorded with the
+    // NoIcon icon when non-interactive.
+    static void about(QWidget *parent, const QString &title, const QString &text);
+
+    // Runs a dialog of the program modally and returns its result. Non-interactive, the preset
+    // handler plays the user's part (fills the dialog, returns Accepted or Rejected); without one
+    // the dialog counts as cancelled.
+    using DialogHandler = std::function<int(QDialog &dialog)>;
+    static int exec(QDialog &dialog);
+
     // Test seam.
     static void setNonInteractive(bool on, QMessageBox::StandardButton answer = QMessageBox::Ok);
+    static void setDialogHandler(DialogHandler handler);
     static QList<Shown> takeShown();
 
 private:

@@ -1,12 +1,14 @@
 // Start-up of the real program: identity and quit policy in-process, and the `tessaro` executable
-// under a real X server, where a window manager's close request (WM_DELETE_WINDOW) hides the window
-// and leaves the process running.
+// under a real X server: a window manager's close request (WM_DELETE_WINDOW) hides the window to a
+// tray when there is one and ends the program when there is none; a second start hands over to the
+// first.
 #include "application.h"
 #include "test_environment.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QProcess>
+#include <QSettings>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -52,7 +54,9 @@ class TestApplicationStartup : public QObject {
     Q_OBJECT
 private slots:
     void identityAndQuitPolicy();
-    void executableShowsItsWindowAndSurvivesClosingIt();
+    void withoutATrayACloseEndsTheProgram();
+    void withATrayACloseHidesAndTheProcessLivesOn();
+    void aSecondStartBringsTheFirstWindowBack();
 };
 
 void TestApplicationStartup::identityAndQuitPolicy()
@@ -70,37 +74,57 @@ void TestApplicationStartup::identityAndQuitPolicy()
     QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
 }
 
-void TestApplicationStartup::executableShowsItsWindowAndSurvivesClosingIt()
+namespace {
+
+// The `tessaro` executable on a fresh profile of its own, killed at the end if still running.
+class TessaroProcess {
+public:
+    // `welcomeShown`: a profile that has seen the first-run welcome (whose modal box would hold
+    // back a close request).
+    explicit TessaroProcess(const QString &home, bool welcomeShown = true)
+    {
+        if (welcomeShown) {
+            QSettings profile(home + QStringLiteral("/.config/Tessaro/Tessaro.conf"), QSettings::NativeFormat);
+            profile.setValue(QStringLiteral("onboarding/welcomeV1Shown"), true);
+        }
+        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaro"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~TessaroProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QProcess &process() { return m_process; }
+    // Its main window once it is up ("" when none came); a tray icon is a window of its own.
+    QString waitForWindow()
+    {
+        const QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            for (const QString &window : visibleWindowsOf(m_process.processId())) {
+                if (windowName(window) == QStringLiteral("Tessaro · AI Translator"))
+                    return window;
+            }
+            QTest::qWait(50);
+        }
+        return QString();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Asks a window to close exactly as a window manager does (WM_DELETE_WINDOW).
+void sendDeleteWindow(const QString &windowId)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs a real X display (the test command runs the suite under Xvfb)");
-
-    QProcess tessaro;
-    tessaro.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaro"));
-    // A fresh profile: the program starts from its defaults.
-    QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    tessaro.setProcessEnvironment(env);
-    tessaro.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tessaro.start();
-    QVERIFY2(tessaro.waitForStarted(10000), qPrintable(tessaro.errorString()));
-    auto stop = qScopeGuard([&tessaro] {
-        tessaro.kill();
-        tessaro.waitForFinished(5000);
-    });
-
-    QStringList windows;
-    QTRY_VERIFY_WITH_TIMEOUT(!(windows = visibleWindowsOf(tessaro.processId())).isEmpty(), 15000);
-    QCOMPARE(windows.size(), 1);
-    QCOMPARE(windowName(windows.first()), QStringLiteral("Tessaro · AI Translator"));
-
-    // Ask the window to close exactly as a window manager does.
     XcbConnection c(xcb_connect(nullptr, nullptr));
-    QVERIFY(c && !xcb_connection_has_error(c.get()));
-    const xcb_window_t window = xcb_window_t(windows.first().toULong());
+    const xcb_window_t window = xcb_window_t(windowId.toULong());
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -110,11 +134,85 @@ void TestApplicationStartup::executableShowsItsWindowAndSurvivesClosingIt()
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(c.get());
+}
 
-    QTRY_VERIFY_WITH_TIMEOUT(visibleWindowsOf(tessaro.processId()).isEmpty(), 10000);
-    // The process lives on (in a later step, in the tray) instead of quitting.
-    QTest::qWait(1500);
-    QCOMPARE(tessaro.state(), QProcess::Running);
+// trayer, an XEmbed system-tray host, for the length of a test.
+class TrayHost {
+public:
+    TrayHost()
+    {
+        m_process.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"),
+                                                   QStringLiteral("--align"), QStringLiteral("right"),
+                                                   QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                                   QStringLiteral("--height"), QStringLiteral("24")});
+        m_process.waitForStarted(5000);
+    }
+    ~TrayHost()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+void TestApplicationStartup::withoutATrayACloseEndsTheProgram()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs a real X display (the test command runs the suite under Xvfb)");
+    QTemporaryDir home;
+    TessaroProcess tessaro(home.path());
+    const QString window = tessaro.waitForWindow();
+    QVERIFY(!window.isEmpty());
+    QCOMPARE(windowName(window), QStringLiteral("Tessaro · AI Translator"));
+    sendDeleteWindow(window);
+    QTRY_COMPARE_WITH_TIMEOUT(tessaro.process().state(), QProcess::NotRunning, 10000);
+    QCOMPARE(tessaro.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tessaro.process().exitCode(), 0);
+}
+
+void TestApplicationStartup::withATrayACloseHidesAndTheProcessLivesOn()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs a real X display (the test command runs the suite under Xvfb)");
+    TrayHost tray;
+    QTemporaryDir home;
+    TessaroProcess tessaro(home.path());
+    const QString window = tessaro.waitForWindow();
+    QVERIFY(!window.isEmpty());
+    sendDeleteWindow(window);
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowsOf(tessaro.process().processId()).contains(window), 10000);
+    QTest::qWait(1000);
+    QCOMPARE(tessaro.process().state(), QProcess::Running);
+}
+
+void TestApplicationStartup::aSecondStartBringsTheFirstWindowBack()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs a real X display (the test command runs the suite under Xvfb)");
+    QTemporaryDir home;
+    // With the welcome box open over the window, as on a first start.
+    TessaroProcess first(home.path(), false);
+    const QString window = first.waitForWindow();
+    QVERIFY(!window.isEmpty());
+    // The window manager may not manage the new window yet: ask again until it is iconified.
+    const auto minimised = [&] {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window});
+        QTest::qWait(100);
+        return !visibleWindowsOf(first.process().processId()).contains(window);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(minimised(), 10000);
+
+    TessaroProcess second(home.path());
+    QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 15000);
+    QCOMPARE(second.process().exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindowsOf(first.process().processId()).contains(window), 10000);
+    QCOMPARE(first.process().state(), QProcess::Running);
 }
 
 TESSARO_TEST_MAIN(TestApplicationStartup)
