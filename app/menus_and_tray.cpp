@@ -194,9 +194,9 @@ void Tessaro::onQuitApp()
 
 void Tessaro::showFromTray()
 {
-    // Some window managers answer a map request of an iconified window whose modal box is open by
-    // focusing the box alone; withdrawn and shown again, the window comes back in every case.
-    if (isMinimized())
+    // A window manager may answer the map request of an iconified window whose modal box is open by
+    // focusing the box alone; withdrawn and shown again, the window comes back.
+    if (isMinimized() && QApplication::activeModalWidget())
         hide();
     showNormal();
     raise();
