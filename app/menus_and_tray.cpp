@@ -201,6 +201,11 @@ void Tessaro::showFromTray()
     showNormal();
     raise();
     activateWindow();
+    // Hidden while it held the focus, the window is still Qt's focus window, so the focus coming
+    // back is no change to Qt and the widgets never learn that their window is active again: keys
+    // would reach no widget.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
 }
 
 void Tessaro::onOpenSettings()

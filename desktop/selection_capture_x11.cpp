@@ -5,17 +5,13 @@
 #include "xcb_support_x11.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QThread>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/xtest.h>
 
 #define XK_MISCELLANY
 #define XK_LATIN1
 #include <X11/keysymdef.h>
-
-#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -66,22 +62,7 @@ public:
 
     void prepareClipboardChange() override
     {
-        // A zero-length append to a property of our own window makes the server stamp a
-        // PropertyNotify with its current time, which becomes Qt's.
-        xcb_change_property(m_c.get(), XCB_PROP_MODE_APPEND, m_window, m_timestampProperty, XCB_ATOM_INTEGER, 32, 0,
-                            nullptr);
-        xcb_flush(m_c.get());
-        x11::Owned<xcb_generic_event_t> event = waitFor(XCB_PROPERTY_NOTIFY, QDeadlineTimer(200));
-        if (!event)
-            return;
-        const xcb_timestamp_t now = reinterpret_cast<xcb_property_notify_event_t *>(event.get())->time;
-        using SetAppTime = void (*)(QScreen *, xcb_timestamp_t);
-        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-        auto setAppTime = native ? reinterpret_cast<SetAppTime>(reinterpret_cast<void *>(
-                                       native->nativeResourceFunctionForScreen("setapptime")))
-                                 : nullptr;
-        if (setAppTime)
-            setAppTime(QGuiApplication::primaryScreen(), now);
+        x11::setQtUserTime(x11::serverTime(m_c.get(), m_window, m_timestampProperty));
     }
 
     void noteClearedClipboard() override
@@ -119,7 +100,7 @@ public:
         xcb_convert_selection(m_c.get(), m_window, m_clipboard, m_utf8, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_c.get());
 
-        x11::Owned<xcb_generic_event_t> notify = waitFor(XCB_SELECTION_NOTIFY, deadline);
+        x11::Owned<xcb_generic_event_t> notify = x11::waitForEvent(m_c.get(), XCB_SELECTION_NOTIFY, deadline);
         if (!notify)
             return QString();
         auto *selection = reinterpret_cast<xcb_selection_notify_event_t *>(notify.get());
@@ -186,24 +167,6 @@ private:
             fakeKey(XCB_KEY_RELEASE, code);
     }
 
-    // The next event of `type` (other events are dropped), or null at the deadline.
-    x11::Owned<xcb_generic_event_t> waitFor(uint8_t type, const QDeadlineTimer &deadline)
-    {
-        for (;;) {
-            while (x11::Owned<xcb_generic_event_t> event{xcb_poll_for_event(m_c.get())}) {
-                if ((event->response_type & ~0x80) == type)
-                    return event;
-            }
-            if (xcb_connection_has_error(m_c.get()))
-                return nullptr;
-            const qint64 remaining = deadline.remainingTime();
-            if (remaining <= 0)
-                return nullptr;
-            pollfd fd{xcb_get_file_descriptor(m_c.get()), POLLIN, 0};
-            ::poll(&fd, 1, int(std::min<qint64>(remaining, 50)));
-        }
-    }
-
     // Reads and deletes the answer property; a large text comes in INCR chunks, each announced by a
     // new value of the property.
     bool readProperty(const QDeadlineTimer &deadline, QByteArray *bytes)
@@ -220,7 +183,7 @@ private:
             return true;
         }
         for (;;) {
-            x11::Owned<xcb_generic_event_t> event = waitFor(XCB_PROPERTY_NOTIFY, deadline);
+            x11::Owned<xcb_generic_event_t> event = x11::waitForEvent(m_c.get(), XCB_PROPERTY_NOTIFY, deadline);
             if (!event)
                 return false;
             auto *change = reinterpret_cast<xcb_property_notify_event_t *>(event.get());

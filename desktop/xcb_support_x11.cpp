@@ -1,6 +1,11 @@
 #include "xcb_support_x11.h"
 
 #include <QGuiApplication>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <poll.h>
+
+#include <algorithm>
 
 namespace tessaro::x11 {
 
@@ -67,6 +72,44 @@ uint16_t modifierMaskFor(Qt::KeyboardModifiers modifiers)
 void sync(xcb_connection_t *c)
 {
     Owned<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+Owned<xcb_generic_event_t> waitForEvent(xcb_connection_t *c, uint8_t type, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        while (Owned<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+            if ((event->response_type & ~0x80) == type)
+                return event;
+        }
+        if (xcb_connection_has_error(c))
+            return nullptr;
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0)
+            return nullptr;
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&fd, 1, int(std::min<qint64>(remaining, 50)));
+    }
+}
+
+xcb_timestamp_t serverTime(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property)
+{
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_INTEGER, 32, 0, nullptr);
+    xcb_flush(c);
+    Owned<xcb_generic_event_t> event = waitForEvent(c, XCB_PROPERTY_NOTIFY, QDeadlineTimer(200));
+    return event ? reinterpret_cast<xcb_property_notify_event_t *>(event.get())->time : xcb_timestamp_t(0);
+}
+
+void setQtUserTime(xcb_timestamp_t time)
+{
+    // Qt's xcb platform offers this to programs that must act on a user's behalf; it is how the
+    // time of an action that reached us outside Qt's own windows becomes Qt's.
+    using SetAppTime = void (*)(QScreen *, xcb_timestamp_t);
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    auto setAppTime = native ? reinterpret_cast<SetAppTime>(
+                                   reinterpret_cast<void *>(native->nativeResourceFunctionForScreen("setapptime")))
+                             : nullptr;
+    if (setAppTime && time != 0)
+        setAppTime(QGuiApplication::primaryScreen(), time);
 }
 
 }  // namespace tessaro::x11

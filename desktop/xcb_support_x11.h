@@ -2,6 +2,7 @@
 
 // Small RAII and lookup helpers over xcb for the X11 parts of the desktop library.
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <Qt>
 
@@ -48,5 +49,17 @@ uint16_t modifierMaskFor(Qt::KeyboardModifiers modifiers);
 
 // A round trip: every request sent before it on `c` has been processed by the server afterwards.
 void sync(xcb_connection_t *c);
+
+// The next event of `type` on `c` (other events are dropped), or null at the deadline.
+Owned<xcb_generic_event_t> waitForEvent(xcb_connection_t *c, uint8_t type, const QDeadlineTimer &deadline);
+
+// The server's current time, read from the PropertyNotify that a zero-length append to `property`
+// of `window` (which selects property changes) causes; 0 when none came within 200 ms.
+xcb_timestamp_t serverTime(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property);
+
+// Makes `time` the user time of Qt's own connection: the time it stamps on clipboard ownership and
+// activation requests, which the server and window managers refuse when it is older than the
+// latest user action they know of.
+void setQtUserTime(xcb_timestamp_t time);
 
 }  // namespace tessaro::x11
