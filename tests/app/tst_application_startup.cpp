@@ -3,6 +3,7 @@
 // tray when there is one and ends the program when there is none; a second start hands over to the
 // first.
 #include "application.h"
+#include "app_test_fixtures.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+
+using tessaro::test::TrayHost;
 
 namespace {
 
@@ -135,29 +138,6 @@ void sendDeleteWindow(const QString &windowId)
     xcb_send_event(c.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(c.get());
 }
-
-// trayer, an XEmbed system-tray host, for the length of a test.
-class TrayHost {
-public:
-    TrayHost()
-    {
-        m_process.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"),
-                                                   QStringLiteral("--align"), QStringLiteral("right"),
-                                                   QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                                   QStringLiteral("--height"), QStringLiteral("24")});
-        m_process.waitForStarted(5000);
-    }
-    ~TrayHost()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-private:
-    QProcess m_process;
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // pressed with xdotool over another application of our own, the real engine on the chain fixture
 // model and the real PP-OCRv4 models, the popup and the status bar read back as a user sees them.
 #include "app_settings.h"
+#include "app_test_fixtures.h"
 #include "composite_ocr_engine.h"
 #include "desktop_peer_process.h"
 #include "engine_fixture_models.h"
@@ -29,23 +30,12 @@
 #include <memory>
 
 using namespace tessaro;
+using tessaro::test::AppFolder;
 using tessaro::test::DesktopPeer;
 using tessaro::test::EngineFixtureModels;
 using tessaro::test::runXTool;
 
 namespace {
-
-// An application folder with the chain model and the repository's OCR models beside it.
-struct AppFolder {
-    QTemporaryDir dir;
-    explicit AppFolder(const QString &modelFile)
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("models"));
-        if (!modelFile.isEmpty())
-            QFile::copy(modelFile, dir.filePath(QStringLiteral("models/Hy-MT2-1.8B-Q4_K_M.gguf")));
-        QFile::link(test::repositoryModelsDirectory() + QStringLiteral("/ocr"), dir.filePath(QStringLiteral("models/ocr")));
-    }
-};
 
 bool press(const QString &combination)
 {
@@ -154,8 +144,8 @@ void TestDesktopFlows::cleanup()
 
 std::unique_ptr<Tessaro> TestDesktopFlows::makeWindow(bool waitForModel, bool withModel)
 {
-    m_appFolder = std::make_unique<AppFolder>(withModel ? m_models.chain() : QString());
-    auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->dir.path()});
+    m_appFolder = std::make_unique<AppFolder>(withModel ? m_models.chain() : QString(), true);
+    auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->path()});
     window->show();
     if (waitForModel) {
         QSignalSpy loaded(window.get(), &Tessaro::modelLoadFinished);

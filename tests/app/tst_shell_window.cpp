@@ -6,6 +6,7 @@
 #include "global_hotkey.h"
 #include "message_box.h"
 #include "tessaro_window.h"
+#include "app_test_fixtures.h"
 #include "test_environment.h"
 
 #include <QAccessible>
@@ -29,30 +30,9 @@
 using namespace tessaro;
 using tessaro::test::runXTool;
 
+using tessaro::test::TrayHost;
+
 namespace {
-
-// trayer, an XEmbed system-tray host, for the length of a test.
-class TrayHost {
-public:
-    TrayHost()
-    {
-        m_process.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"),
-                                                   QStringLiteral("--align"), QStringLiteral("right"),
-                                                   QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                                   QStringLiteral("--height"), QStringLiteral("24")});
-        m_process.waitForStarted(5000);
-    }
-    ~TrayHost()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-private:
-    QProcess m_process;
-};
 
 QWidget *topLevelOfClass(const char *className)
 {

@@ -1,6 +1,7 @@
 // The main window on a real X display with the real engine: a chain fixture model in a temporary
 // application folder, real history and glossary databases in a temporary HOME.
 #include "app_settings.h"
+#include "app_test_fixtures.h"
 #include "engine_fixture_models.h"
 #include "hy_mt_engine.h"
 #include "local_history.h"
@@ -24,21 +25,10 @@
 #include <memory>
 
 using namespace tessaro;
+using tessaro::test::AppFolder;
 using tessaro::test::EngineFixtureModels;
 
 namespace {
-
-// An application folder whose models/ holds `modelFile` under a name the locator prefers.
-struct AppFolder {
-    QTemporaryDir dir;
-    explicit AppFolder(const QString &modelFile)
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("models"));
-        if (!modelFile.isEmpty())
-            QFile::copy(modelFile, dir.filePath(QStringLiteral("models/Hy-MT2-1.8B-Q4_K_M.gguf")));
-    }
-    QString path() const { return dir.path(); }
-};
 
 QString sqlite(const QString &database, const QString &sql)
 {
