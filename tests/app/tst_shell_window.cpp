@@ -3,6 +3,7 @@
 // Language menu and the keyboard.
 #include "app_settings.h"
 #include "desktop_peer_process.h"
+#include "floating_result.h"
 #include "global_hotkey.h"
 #include "message_box.h"
 #include "tessaro_window.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -91,6 +93,7 @@ private slots:
     void aboutNamesTheVersionAndThePlatform();
     void pickingTheSetLanguageKeepsItsMarkAndASwitchRebuildsEveryMenuOnce();
     void keyboardTabLeavesTheSourcePaneAndCtrlEnterTranslates();
+    void thePopupWearsTheThemeSurface();
 
 private:
     std::unique_ptr<Tessaro> makeWindow();
@@ -416,6 +419,26 @@ void TestShellWindow::keyboardTabLeavesTheSourcePaneAndCtrlEnterTranslates()
     QTest::keyClick(source, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != source);
     QCOMPARE(source->toPlainText(), QStringLiteral("Hello"));
+
+    // The page list is one of the stops of the Tab chain.
+    auto *pages = window->findChild<QListWidget *>(QStringLiteral("navList"));
+    for (int step = 0; step < 30 && QApplication::focusWidget() != pages; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(pages));
+    QTest::keyClick(pages, Qt::Key_Down);
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("pageTitleLabel"))->text(), QStringLiteral("My Translations"));
+}
+
+void TestShellWindow::thePopupWearsTheThemeSurface()
+{
+    AppSettings::instance().theme = 1;
+    auto window = makeWindow();
+    window->popup()->setResultText(QStringLiteral("styled"));
+    window->popup()->showNearCursor();
+    const QImage picture = window->popup()->grab().toImage();
+    // Inside the 1-pixel border: the dark theme's surface colour, not the default window colour.
+    QCOMPARE(picture.pixelColor(4, picture.height() / 2), QColor(QStringLiteral("#242C33")));
+    window->popup()->hide();
 }
 
 TESSARO_TEST_MAIN(TestShellWindow)
