@@ -436,7 +436,8 @@ void TestShellWindow::thePopupWearsTheThemeSurface()
     window->popup()->setResultText(QStringLiteral("styled"));
     window->popup()->showNearCursor();
     const QImage picture = window->popup()->grab().toImage();
-    // Inside the 1-pixel border: the dark theme's surface colour, not the default window colour.
+    // The dark theme's 1-pixel border, and its surface colour inside it.
+    QCOMPARE(picture.pixelColor(0, picture.height() / 2), QColor(QStringLiteral("#33404A")));
     QCOMPARE(picture.pixelColor(4, picture.height() / 2), QColor(QStringLiteral("#242C33")));
     window->popup()->hide();
 }
