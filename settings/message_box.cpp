@@ -1,6 +1,10 @@
 #include "message_box.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QProgressDialog>
+#include <QQueue>
 
 namespace tessaro {
 
@@ -9,6 +13,11 @@ bool g_nonInteractive = false;
 QMessageBox::StandardButton g_answer = QMessageBox::Ok;
 QList<MessageBox::Shown> g_shown;
 MessageBox::DialogHandler g_dialogHandler;
+MessageBox::ProgressHandler g_progressHandler;
+QQueue<QStringList> g_openFileNames;
+QQueue<QString> g_saveFileNames;
+QQueue<std::pair<QString, bool>> g_texts;
+QStringList g_asked;
 } // namespace
 
 QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget *parent, const QString &title,
@@ -39,6 +48,72 @@ int MessageBox::exec(QDialog &dialog)
     if (g_nonInteractive)
         return g_dialogHandler ? g_dialogHandler(dialog) : int(QDialog::Rejected);
     return dialog.exec();
+}
+
+QStringList MessageBox::openFileNames(QWidget *parent, const QString &caption, const QString &directory,
+                                      const QString &filter)
+{
+    if (g_nonInteractive) {
+        g_asked.append(caption);
+        return g_openFileNames.isEmpty() ? QStringList() : g_openFileNames.dequeue();
+    }
+    return QFileDialog::getOpenFileNames(parent, caption, directory, filter);
+}
+
+QString MessageBox::saveFileName(QWidget *parent, const QString &caption, const QString &path, const QString &filter)
+{
+    if (g_nonInteractive) {
+        g_asked.append(caption);
+        return g_saveFileNames.isEmpty() ? QString() : g_saveFileNames.dequeue();
+    }
+    return QFileDialog::getSaveFileName(parent, caption, path, filter);
+}
+
+QString MessageBox::text(QWidget *parent, const QString &title, const QString &label, QLineEdit::EchoMode echo,
+                         bool *ok)
+{
+    if (g_nonInteractive) {
+        g_asked.append(title);
+        const std::pair<QString, bool> answer = g_texts.isEmpty() ? std::pair<QString, bool>() : g_texts.dequeue();
+        if (ok)
+            *ok = answer.second;
+        return answer.second ? answer.first : QString();
+    }
+    return QInputDialog::getText(parent, title, label, echo, QString(), ok);
+}
+
+void MessageBox::setProgress(QProgressDialog &dialog, int value)
+{
+    dialog.setValue(value);
+    if (g_progressHandler)
+        g_progressHandler(dialog, value);
+}
+
+void MessageBox::presetOpenFileNames(const QStringList &files)
+{
+    g_openFileNames.enqueue(files);
+}
+
+void MessageBox::presetSaveFileName(const QString &path)
+{
+    g_saveFileNames.enqueue(path);
+}
+
+void MessageBox::presetText(const QString &text, bool ok)
+{
+    g_texts.enqueue({text, ok});
+}
+
+void MessageBox::setProgressHandler(ProgressHandler handler)
+{
+    g_progressHandler = std::move(handler);
+}
+
+QStringList MessageBox::takeAsked()
+{
+    QStringList asked;
+    asked.swap(g_asked);
+    return asked;
 }
 
 void MessageBox::setDialogHandler(DialogHandler handler)
@@ -73,6 +148,10 @@ void MessageBox::setNonInteractive(bool on, QMessageBox::StandardButton answer)
     g_nonInteractive = on;
     g_answer = answer;
     g_shown.clear();
+    g_openFileNames.clear();
+    g_saveFileNames.clear();
+    g_texts.clear();
+    g_asked.clear();
 }
 
 QList<MessageBox::Shown> MessageBox::takeShown()

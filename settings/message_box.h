@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <functional>
 
 class QDialog;
+class QProgressDialog;
 
 namespace tessaro {
 
@@ -42,9 +44,30 @@ public:
     using DialogHandler = std::function<int(QDialog &dialog)>;
     static int exec(QDialog &dialog);
 
+    // File choosers and the text prompt (QFileDialog, QInputDialog). Non-interactive, each call
+    // takes the next preset answer of its kind, or the cancelled answer (nothing chosen) when none
+    // is left; every call is recorded with its caption.
+    static QStringList openFileNames(QWidget *parent, const QString &caption, const QString &directory,
+                                     const QString &filter);
+    static QString saveFileName(QWidget *parent, const QString &caption, const QString &path, const QString &filter);
+    // The typed text; `ok` false when the prompt was cancelled.
+    static QString text(QWidget *parent, const QString &title, const QString &label, QLineEdit::EchoMode echo,
+                        bool *ok);
+
+    // A long synchronous job reports its progress through here instead of calling setValue itself,
+    // so that a test can act on a step (press Cancel during the second file).
+    static void setProgress(QProgressDialog &dialog, int value);
+
     // Test seam.
     static void setNonInteractive(bool on, QMessageBox::StandardButton answer = QMessageBox::Ok);
     static void setDialogHandler(DialogHandler handler);
+    static void presetOpenFileNames(const QStringList &files);
+    static void presetSaveFileName(const QString &path);
+    static void presetText(const QString &text, bool ok = true);
+    using ProgressHandler = std::function<void(QProgressDialog &dialog, int value)>;
+    static void setProgressHandler(ProgressHandler handler);
+    // The captions and titles of the file choosers and prompts asked since the last call.
+    static QStringList takeAsked();
     static QList<Shown> takeShown();
 
 private:
