@@ -132,6 +132,8 @@ void TestDesktopFlows::initTestCase()
 void TestDesktopFlows::init()
 {
     QSettings().clear();
+    // The first-run welcome box is no part of these flows.
+    QSettings().setValue(QStringLiteral("onboarding/welcomeV1Shown"), true);
     AppSettings::instance().load();
     QFile::remove(QDir(dataDirectory()).filePath(QStringLiteral("history.db")));
     MessageBox::takeShown();
