@@ -52,12 +52,14 @@ PlainTextRead readPlainText(const QString &path, QString *text)
 bool writeTranslation(const QString &path, const QString &translation)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Unbuffered, because a buffered QFileDevice takes a short write (the disk filled up halfway)
+    // for success and would commit a truncated translation; unbuffered, write() returns the short
+    // count.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
         return false;
     const QByteArray bytes = translation.toUtf8();
     if (file.write(bytes) != bytes.size())
-        return false;  // the destructor discards the temporary file
-    // Flushes, and fails (discarding the temporary file) on any write error met so far.
+        return false; // not committed: the destructor removes the temporary file
     return file.commit();
 }
 
@@ -69,7 +71,7 @@ QString historyResult(const QString &translation)
         --length;
     return translation.left(length);
 }
-}  // namespace
+} // namespace
 
 void Tessaro::onBatchTranslate()
 {
