@@ -59,8 +59,8 @@ void Tessaro::buildMenus()
     }
 
     m_fileMenu = bar->addMenu(tr("File"));
-    // The batch and export commands arrive with the batch and history flows.
-    m_fileMenu->addAction(tr("Batch Translate TXT/MD/DOCX/PDF…"))->setEnabled(false);
+    m_fileMenu->addAction(tr("Batch Translate TXT/MD/DOCX/PDF…"), this, &Tessaro::onBatchTranslate);
+    // The export command arrives with the history flow.
     m_fileMenu->addAction(tr("Export History…"))->setEnabled(false);
 
     m_toolsMenu = bar->addMenu(tr("Tools"));

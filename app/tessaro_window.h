@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenu;
+class QProgressDialog;
 class QSystemTrayIcon;
 
 namespace Ui {
@@ -78,6 +79,7 @@ public slots:
     void onStyleChanged();
     void onQuitApp();
     void onAbout();
+    void onBatchTranslate();
     void maybeShowWelcome();
     void refreshHistoryList();
     void showFromTray();
@@ -110,6 +112,9 @@ private:
 
     void requestTranslation(const QString &text, bool toPopup);
     tessaro::TranslateRequest buildRequest(const QString &text) const;
+
+    // Batch document translation: one file read, translated and written; false with its failure line.
+    bool translateBatchFile(const QString &path, QProgressDialog &progress, QString *failure);
 
     int currentPage() const;
 

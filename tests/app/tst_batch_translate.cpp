@@ -1,0 +1,721 @@
+// The batch command of the main window on a real X display with the real engine: fixture models in
+// a temporary application folder, the real history database in a temporary HOME, documents built in
+// the test (text, Word, text-layer and image-only PDFs) and the real OCR models for scanned pages.
+#include "app_settings.h"
+#include "app_test_fixtures.h"
+#include "composite_ocr_engine.h"
+#include "documents_docx_builder.h"
+#include "documents_pdf_builder.h"
+#include "engine_fixture_models.h"
+#include "hy_mt_engine.h"
+#include "llama_runtime.h"
+#include "local_history.h"
+#include "message_box.h"
+#include "model_locator.h"
+#include "ocr_image_renderer.h"
+#include "ocr_tessdata_folder.h"
+#include "tessaro_window.h"
+#include "test_environment.h"
+
+#include <QMenuBar>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+using namespace tessaro;
+using tessaro::test::AppFolder;
+using tessaro::test::EngineFixtureModels;
+
+namespace {
+
+const QString kSummaryTail = QStringLiteral("\nTranslations written to *.translated.txt next to each source");
+const QString kScannedPdfText =
+    QStringLiteral("Could not extract text (this may be a scanned PDF; enable OCR fallback)");
+
+QString sqlite(const QString &database, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {database, sql});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString historyDatabase()
+{
+    return QDir(dataDirectory()).filePath(QStringLiteral("history.db"));
+}
+
+QString historySources()
+{
+    return sqlite(historyDatabase(), QStringLiteral("SELECT kind || '|' || source FROM history ORDER BY id"));
+}
+
+QString expectedSummary(int succeeded, int total, const QStringList &failures = {})
+{
+    QString summary = QStringLiteral("Succeeded %1 / %2 files.").arg(succeeded).arg(total) + kSummaryTail;
+    if (!failures.isEmpty())
+        summary += QStringLiteral("\n\nFailed: ") + failures.join(QLatin1Char('\n'));
+    return summary;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString outputOf(const QString &source)
+{
+    return source + QStringLiteral(".translated.txt");
+}
+
+// An image-only PDF whose pages show rendered screen text: at the reader's 144 dpi each page
+// renders back to the image it was made from, which is what the recogniser is tuned for.
+bool writeImagePdf(const QString &path, const QList<QImage> &pages)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(144);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    const QSize pixels = pages.first().size();
+    const QSizeF points(pixels.width() / 2.0, pixels.height() / 2.0);
+    writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.drawImage(QRect(QPoint(0, 0), pixels), pages[i]);
+    }
+    return painter.end();
+}
+
+// Watches the progress dialog while the batch runs: the batch turns the event loop between files
+// and at every PDF page, and each turn fires this zero-interval timer, which notes the label and
+// may play the user's part.
+class ProgressWatcher {
+public:
+    using Action = std::function<void(QProgressDialog &dialog, const QString &label)>;
+    explicit ProgressWatcher(QWidget *window, Action action = {})
+        : m_window(window)
+        , m_action(std::move(action))
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+    QStringList labels() const { return m_labels; }
+
+private:
+    void poll()
+    {
+        QProgressDialog *dialog = m_window->findChild<QProgressDialog *>();
+        if (!dialog)
+            return;
+        const QString label = dialog->labelText();
+        if (m_labels.isEmpty() || m_labels.last() != label) {
+            m_labels.append(label);
+            if (m_action)
+                m_action(*dialog, label);
+        }
+    }
+
+    QWidget *m_window;
+    Action m_action;
+    QTimer m_timer;
+    QStringList m_labels;
+};
+
+// The process may write at most `bytes` bytes into any file while this lives; a longer write
+// fails with EFBIG as on a full disk instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+// A tiny tmpfs, mounted for the object's lifetime; needs the right to mount (root).
+class TinyTmpfs {
+public:
+    explicit TinyTmpfs(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~TinyTmpfs()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return m_mounted; }
+
+    // Writes a filler file until the file system has no room left.
+    bool fill() const
+    {
+        QFile filler(QFile::decodeName(m_path) + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        const QByteArray byte(1, 'f');
+        while (filler.write(byte) == 1) {
+        }
+        return filler.size() > 0;
+    }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class TestBatchTranslate : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void modelNotLoadedShowsTheNoticeOnly();
+    void noFileChosenShowsNothing();
+    void textWordAndPdfAllSucceed();
+    void failuresAreListed_data();
+    void failuresAreListed();
+    void anySuffixButWordAndPdfIsReadAsText_data();
+    void anySuffixButWordAndPdfIsReadAsText();
+    void cancelDuringTheSecondFileLetsItFinish();
+    void cancelDuringPdfExtractionFailsThatFile();
+    void scannedPdfIsRecognisedOnceOcrIsReady();
+    void documentBeyondTheContextFailsWithTheRuntimeText();
+    void answerLimitIsWrittenAsFarAsGenerated();
+    void runningTranslationMakesTheEngineRefuse();
+    void closedHistoryStillCountsTheDocument();
+    void writeFailureKeepsTheEarlierTranslation_data();
+    void writeFailureKeepsTheEarlierTranslation();
+    void menuEntryRunsTheCommand();
+
+private:
+    std::unique_ptr<Tessaro> makeWindow(const QString &modelFile, bool withOcrModels = false);
+    QString folder() const { return m_documents->path(); }
+    QString documentPath(const QString &name) const { return QDir(folder()).filePath(name); }
+    QString writeText(const QString &name, const QByteArray &content)
+    {
+        const QString path = documentPath(name);
+        if (!writeBytes(path, content))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    // Runs the command on `files` and returns the summary box's text (empty when none was shown).
+    QString runBatch(Tessaro *window, const QStringList &files);
+
+    QTemporaryDir m_fixtureDir;
+    EngineFixtureModels m_models;
+    std::unique_ptr<AppFolder> m_appFolder;
+    std::unique_ptr<QTemporaryDir> m_documents;
+};
+
+void TestBatchTranslate::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessaro"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaro"));
+    QString error;
+    QVERIFY2(m_models.writeAll(m_fixtureDir.path(), kModelHeaderXorKey, &error), qPrintable(error));
+    MessageBox::setNonInteractive(true);
+}
+
+void TestBatchTranslate::init()
+{
+    QSettings().clear();
+    // The first-run welcome box would open in the middle of a batch, which turns the event loop.
+    QSettings().setValue(QStringLiteral("onboarding/welcomeV1Shown"), true);
+    AppSettings::instance().load();
+    QFile::remove(historyDatabase());
+    QFile::remove(QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")));
+    // Also drops answers a test preset but did not use.
+    MessageBox::setNonInteractive(true);
+    MessageBox::setProgressHandler({});
+    m_documents = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_documents->isValid());
+}
+
+void TestBatchTranslate::cleanup()
+{
+    MessageBox::setProgressHandler({});
+    m_documents.reset();
+    m_appFolder.reset();
+}
+
+std::unique_ptr<Tessaro> TestBatchTranslate::makeWindow(const QString &modelFile, bool withOcrModels)
+{
+    m_appFolder = std::make_unique<AppFolder>(modelFile, withOcrModels);
+    auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->path()});
+    window->show();
+    QSignalSpy loaded(window.get(), &Tessaro::modelLoadFinished);
+    if (!loaded.wait(30000))
+        qWarning("model load did not finish");
+    return window;
+}
+
+QString TestBatchTranslate::runBatch(Tessaro *window, const QStringList &files)
+{
+    MessageBox::presetOpenFileNames(files);
+    window->onBatchTranslate();
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    if (shown.size() != 1 || shown.first().title != QStringLiteral("Batch translation complete") ||
+        shown.first().icon != QMessageBox::Information)
+        return QString();
+    return shown.first().text;
+}
+
+void TestBatchTranslate::modelNotLoadedShowsTheNoticeOnly()
+{
+    auto window = makeWindow(QString());
+    QVERIFY(!window->engine()->isReady());
+    const QString a = writeText(QStringLiteral("a.txt"), "Hello");
+    MessageBox::presetOpenFileNames({a});
+    window->onBatchTranslate();
+
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Information);
+    QCOMPARE(shown.first().title, QStringLiteral("Batch Translate"));
+    QCOMPARE(shown.first().text, QStringLiteral("Please wait for the translation model to finish loading."));
+    QCOMPARE(shown.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(MessageBox::takeAsked().isEmpty()); // no file chooser
+    QVERIFY(!QFile::exists(outputOf(a)));
+}
+
+void TestBatchTranslate::noFileChosenShowsNothing()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+    window->onBatchTranslate(); // nothing preset: the chooser is cancelled
+    QCOMPARE(MessageBox::takeAsked(),
+             QStringList{QStringLiteral("Select TXT / Markdown / Word / PDF (local translation)")});
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QVERIFY(window->findChild<QProgressDialog *>() == nullptr);
+}
+
+void TestBatchTranslate::textWordAndPdfAllSucceed()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+    const QString a = writeText(QStringLiteral("a.txt"), "Guten Morgen.\nWie geht es dir?\n");
+    const QString b = documentPath(QStringLiteral("b.docx"));
+    QString error;
+    QVERIFY2(test::writeDocx(b, test::wordDocumentXml("<w:p><w:r><w:t>Bonjour le monde</w:t></w:r></w:p>"), &error),
+             qPrintable(error));
+    const QString c = documentPath(QStringLiteral("c.pdf"));
+    test::PdfTestPage page;
+    page.lines = QStringList{QStringLiteral("Buenos dias"), QStringLiteral("Hasta luego")};
+    QVERIFY2(test::writePdf(c, {page}, &error), qPrintable(error));
+    // A translation of an earlier run is replaced, not kept.
+    QVERIFY(writeBytes(outputOf(a), "an older translation that is longer than the new one"));
+
+    ProgressWatcher watcher(window.get());
+    const QString summary = runBatch(window.get(), {a, b, c});
+    QCOMPARE(summary, expectedSummary(3, 3));
+    QCOMPARE(MessageBox::takeAsked(),
+             QStringList{QStringLiteral("Select TXT / Markdown / Word / PDF (local translation)")});
+
+    const QByteArray answer = test::chainModelAnswer().toUtf8();
+    for (const QString &source : {a, b, c})
+        QCOMPARE(readBytes(outputOf(source)), answer); // UTF-8, no byte-order mark, nothing added
+    QCOMPARE(historySources(), QStringLiteral("0|[batch] a.txt\n0|[batch] b.docx\n0|[batch] c.pdf"));
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT DISTINCT result FROM history")),
+             test::chainModelAnswer());
+
+    const QStringList labels = watcher.labels();
+    QVERIFY2(labels.contains(QStringLiteral("Translating: a.txt")), qPrintable(labels.join(QLatin1Char('|'))));
+    QVERIFY2(labels.contains(QStringLiteral("Translating: b.docx")), qPrintable(labels.join(QLatin1Char('|'))));
+    QVERIFY2(labels.contains(QStringLiteral("c.pdf · extracting text 1/1")), qPrintable(labels.join(QLatin1Char('|'))));
+    // The dialog closed itself at the end.
+    QProgressDialog *dialog = window->findChild<QProgressDialog *>();
+    QVERIFY(!dialog || !dialog->isVisible());
+}
+
+void TestBatchTranslate::failuresAreListed_data()
+{
+    QTest::addColumn<QStringList>("names");
+    // What each file holds: "empty", "blank", "missing" (not created), "huge" (over the text cap),
+    // "folder" (a folder with that name), "text" (plain text, which is not a Word or PDF file).
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QStringList>("expectedFailures");
+
+    QTest::newRow("empty text file") << QStringList{QStringLiteral("empty.txt")} << QStringLiteral("empty")
+                                     << QStringList{QStringLiteral("empty.txt: empty text")};
+    QTest::newRow("white space only") << QStringList{QStringLiteral("blank.md")} << QStringLiteral("blank")
+                                      << QStringList{QStringLiteral("blank.md: empty text")};
+    QTest::newRow("text file gone") << QStringList{QStringLiteral("gone.txt")} << QStringLiteral("missing")
+                                    << QStringList{QStringLiteral("gone.txt: cannot read")};
+    QTest::newRow("folder picked") << QStringList{QStringLiteral("notes.txt")} << QStringLiteral("folder")
+                                   << QStringList{QStringLiteral("notes.txt: cannot read")};
+    QTest::newRow("text over 64 MiB") << QStringList{QStringLiteral("huge.txt")} << QStringLiteral("huge")
+                                      << QStringList{QStringLiteral(
+                                             "huge.txt: file too large to translate as text (over 64 MiB)")};
+    QTest::newRow("Word file gone") << QStringList{QStringLiteral("gone.docx")} << QStringLiteral("missing")
+                                    << QStringList{QStringLiteral("gone.docx: File does not exist")};
+    QTest::newRow("not a Word file") << QStringList{QStringLiteral("plain.docx")} << QStringLiteral("text")
+                                     << QStringList{QStringLiteral(
+                                            "plain.docx: Not a valid docx, or missing word/document.xml")};
+    QTest::newRow("not a PDF") << QStringList{QStringLiteral("plain.PDF")} << QStringLiteral("text")
+                               << QStringList{QStringLiteral("plain.PDF: Not a valid PDF")};
+
+    QStringList ten;
+    QStringList firstEight;
+    for (int n = 1; n <= 10; ++n) {
+        ten.append(QStringLiteral("f%1.txt").arg(n, 2, 10, QLatin1Char('0')));
+        if (n <= 8)
+            firstEight.append(ten.last() + QStringLiteral(": empty text"));
+    }
+    QTest::newRow("ten failures, eight listed") << ten << QStringLiteral("empty") << firstEight;
+}
+
+void TestBatchTranslate::failuresAreListed()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, content);
+    QFETCH(QStringList, expectedFailures);
+
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+    QStringList files;
+    for (const QString &name : names) {
+        const QString path = documentPath(name);
+        files.append(path);
+        if (content == QLatin1String("empty")) {
+            QVERIFY(writeBytes(path, QByteArray()));
+        } else if (content == QLatin1String("blank")) {
+            QVERIFY(writeBytes(path, " \n\t\r\n  \n"));
+        } else if (content == QLatin1String("text")) {
+            QVERIFY(writeBytes(path, "plain words"));
+        } else if (content == QLatin1String("folder")) {
+            QVERIFY(QDir(folder()).mkdir(name));
+        } else if (content == QLatin1String("huge")) {
+            // Sparse: one byte over the cap costs no disk space.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(64LL * 1024 * 1024 + 1));
+        }
+    }
+
+    QCOMPARE(runBatch(window.get(), files), expectedSummary(0, int(names.size()), expectedFailures));
+    for (const QString &path : files)
+        QVERIFY2(!QFileInfo(outputOf(path)).isFile(), qPrintable(path));
+    QCOMPARE(window->history()->count(), 0);
+}
+
+void TestBatchTranslate::anySuffixButWordAndPdfIsReadAsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("upper-case TXT") << QStringLiteral("NOTES.TXT");
+    QTest::newRow("mixed-case Markdown") << QStringLiteral("Readme.Md");
+    QTest::newRow("markdown") << QStringLiteral("guide.markdown");
+    QTest::newRow("log file") << QStringLiteral("server.log");
+    QTest::newRow("no suffix") << QStringLiteral("LICENSE");
+}
+
+void TestBatchTranslate::anySuffixButWordAndPdfIsReadAsText()
+{
+    QFETCH(QString, name);
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+    // UTF-8 with characters outside Latin-1; a Word or PDF reader would refuse this file.
+    const QString path = writeText(name, QStringLiteral("Grüße aus 東京\r\nZweite Zeile\n").toUtf8());
+
+    QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
+    QCOMPARE(readBytes(outputOf(path)), test::chainModelAnswer().toUtf8());
+    QCOMPARE(historySources(), QStringLiteral("0|[batch] ") + name);
+}
+
+void TestBatchTranslate::cancelDuringTheSecondFileLetsItFinish()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+    QStringList files;
+    for (int n = 1; n <= 5; ++n)
+        files.append(writeText(QStringLiteral("doc%1.txt").arg(n), "Some text to translate"));
+
+    QList<int> steps;
+    MessageBox::setProgressHandler([&steps](QProgressDialog &dialog, int value) {
+        steps.append(value);
+        if (value == 1) // the second file is on its way to the engine
+            dialog.cancel();
+    });
+    const QString summary = runBatch(window.get(), files);
+    QCOMPARE(summary, expectedSummary(2, 5)); // and no failure lines for the three left out
+    QCOMPARE(steps, (QList<int>{0, 0, 1, 5}));
+    QVERIFY(QFile::exists(outputOf(files[0])));
+    QVERIFY(QFile::exists(outputOf(files[1])));
+    for (int i = 2; i < 5; ++i)
+        QVERIFY(!QFile::exists(outputOf(files[i])));
+    QCOMPARE(historySources(), QStringLiteral("0|[batch] doc1.txt\n0|[batch] doc2.txt"));
+}
+
+void TestBatchTranslate::cancelDuringPdfExtractionFailsThatFile()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+    const QString first = writeText(QStringLiteral("first.txt"), "Before the PDF");
+    const QString pdf = documentPath(QStringLiteral("long.pdf"));
+    QList<test::PdfTestPage> pages(3);
+    for (int i = 0; i < pages.size(); ++i)
+        pages[i].lines = QStringList{QStringLiteral("Page %1 text").arg(i + 1)};
+    QVERIFY(test::writePdf(pdf, pages));
+    const QString last = writeText(QStringLiteral("last.txt"), "After the PDF");
+
+    ProgressWatcher watcher(window.get(), [](QProgressDialog &dialog, const QString &label) {
+        if (label == QStringLiteral("long.pdf · extracting text 2/3"))
+            dialog.cancel();
+    });
+    QCOMPARE(runBatch(window.get(), {first, pdf, last}),
+             expectedSummary(1, 3, {QStringLiteral("long.pdf: Cancelled")}));
+    QVERIFY(!QFile::exists(outputOf(pdf)));
+    QVERIFY(!QFile::exists(outputOf(last)));
+    QCOMPARE(historySources(), QStringLiteral("0|[batch] first.txt"));
+    QVERIFY(!watcher.labels().contains(QStringLiteral("long.pdf · extracting text 3/3")));
+}
+
+void TestBatchTranslate::scannedPdfIsRecognisedOnceOcrIsReady()
+{
+    const QString scan = documentPath(QStringLiteral("scan.pdf"));
+    test::OcrRenderStyle style;
+    style.pixelSize = 16;
+    QList<QImage> images;
+    for (int page = 0; page < 2; ++page) {
+        const QStringList lines = test::ocrLinesToWidth(style, 3, 1100, page * 3);
+        images.append(test::renderOcrScreen(lines, style, QSize(1280, 720)).image);
+    }
+    QVERIFY(writeImagePdf(scan, images));
+    // A scan of nothing but paper: recognition runs and finds no text.
+    const QString blank = documentPath(QStringLiteral("blank-scan.pdf"));
+    QVERIFY(test::writeScannedPdf(blank, 1));
+
+    {
+        // No OCR models and no Tesseract languages: the OCR engine never becomes ready.
+        test::OcrTessdataFolder noLanguages;
+        const QByteArray savedPrefix = qgetenv("TESSDATA_PREFIX");
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(noLanguages.path()));
+        m_appFolder = std::make_unique<AppFolder>(m_models.chain(), false);
+        auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->path()});
+        QSignalSpy ocrChosen(window->ocrEngine(), &CompositeOcrEngine::engineReady);
+        QSignalSpy loaded(window.get(), &Tessaro::modelLoadFinished);
+        window->show();
+        QVERIFY(loaded.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(ocrChosen.count() > 0, 30000);
+        if (savedPrefix.isNull())
+            qunsetenv("TESSDATA_PREFIX");
+        else
+            qputenv("TESSDATA_PREFIX", savedPrefix);
+        QVERIFY(!window->ocrEngine()->isReady());
+
+        ProgressWatcher watcher(window.get());
+        QCOMPARE(runBatch(window.get(), {scan}),
+                 expectedSummary(0, 1, {QStringLiteral("scan.pdf: ") + kScannedPdfText}));
+        QVERIFY(!watcher.labels().contains(QStringLiteral("scan.pdf · OCR 1/2")));
+        QVERIFY(!QFile::exists(outputOf(scan)));
+    }
+
+    auto window = makeWindow(m_models.chain(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->isReady(), 60000);
+    ProgressWatcher watcher(window.get());
+    QCOMPARE(runBatch(window.get(), {scan, blank}),
+             expectedSummary(1, 2, {QStringLiteral("blank-scan.pdf: OCR could not recognize any text")}));
+    QCOMPARE(readBytes(outputOf(scan)), test::chainModelAnswer().toUtf8());
+    QCOMPARE(historySources(), QStringLiteral("0|[batch] scan.pdf"));
+    const QStringList labels = watcher.labels();
+    const QStringList expected{QStringLiteral("Translating: scan.pdf"),
+                               QStringLiteral("scan.pdf · extracting text 1/2"),
+                               QStringLiteral("scan.pdf · extracting text 2/2"), QStringLiteral("scan.pdf · OCR 1/2"),
+                               QStringLiteral("scan.pdf · OCR 2/2")};
+    QVERIFY2(labels.mid(0, expected.size()) == expected, qPrintable(labels.join(QLatin1Char('|'))));
+    QVERIFY2(labels.contains(QStringLiteral("blank-scan.pdf · OCR 1/1")), qPrintable(labels.join(QLatin1Char('|'))));
+}
+
+void TestBatchTranslate::documentBeyondTheContextFailsWithTheRuntimeText()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+    // One byte token per character: far more than the 4096-token context holds.
+    const QString path = writeText(QStringLiteral("long.txt"), QByteArray(5000, 'x'));
+    QCOMPARE(runBatch(window.get(), {path}),
+             expectedSummary(
+                 0, 1, {QStringLiteral("long.txt: Context length insufficient; please shorten the source text")}));
+    QVERIFY(!QFile::exists(outputOf(path)));
+    QCOMPARE(window->history()->count(), 0);
+}
+
+void TestBatchTranslate::answerLimitIsWrittenAsFarAsGenerated()
+{
+    auto window = makeWindow(m_models.endless());
+    QVERIFY(window->engine()->isReady());
+    const QString path = writeText(QStringLiteral("story.txt"), "Once upon a time");
+    QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
+    QCOMPARE(readBytes(outputOf(path)), QByteArray(LlamaRuntime::kMaxGeneratedTokens, 'a'));
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT length(result) FROM history")),
+             QString::number(LlamaRuntime::kMaxGeneratedTokens));
+}
+
+void TestBatchTranslate::runningTranslationMakesTheEngineRefuse()
+{
+    auto window = makeWindow(m_models.endless());
+    QVERIFY(window->engine()->isReady());
+    const QString path = writeText(QStringLiteral("doc.txt"), "Text that meets a running request");
+    // A translation from the Translate page holds the engine for its whole (long) answer.
+    window->findChild<QPlainTextEdit *>(QStringLiteral("sourceEdit"))->setPlainText(QStringLiteral("Hello"));
+    window->onPrimaryClicked();
+    QCOMPARE(runBatch(window.get(), {path}), expectedSummary(0, 1, {QStringLiteral("doc.txt: Engine busy")}));
+    QVERIFY(!QFile::exists(outputOf(path)));
+    // The page's own request still ends and is recorded; the batch recorded nothing.
+    auto *result = window->findChild<QPlainTextEdit *>(QStringLiteral("resultEdit"));
+    QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QStringLiteral("aaa")), 60000);
+    QCOMPARE(historySources(), QStringLiteral("0|Hello"));
+}
+
+void TestBatchTranslate::closedHistoryStillCountsTheDocument()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+    // Re-opening on a path that cannot be a database leaves the store closed.
+    QVERIFY(!window->history()->open(QStringLiteral("/proc/no-such-folder/history.db")));
+    QVERIFY(!window->history()->isReady());
+    const QString path = writeText(QStringLiteral("a.txt"), "Hello");
+    QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
+    QCOMPARE(readBytes(outputOf(path)), test::chainModelAnswer().toUtf8());
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT count(*) FROM history")), QStringLiteral("0"));
+}
+
+void TestBatchTranslate::writeFailureKeepsTheEarlierTranslation_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("file size limit") << QStringLiteral("limit");
+    QTest::newRow("full tmpfs") << QStringLiteral("tmpfs");
+    QTest::newRow("target is a folder") << QStringLiteral("folder");
+}
+
+void TestBatchTranslate::writeFailureKeepsTheEarlierTranslation()
+{
+    QFETCH(QString, mode);
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+
+    QString dir = folder();
+    std::unique_ptr<TinyTmpfs> tmpfs;
+    if (mode == QLatin1String("tmpfs")) {
+        dir = documentPath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(dir));
+        tmpfs = std::make_unique<TinyTmpfs>(dir);
+        if (!tmpfs->isMounted())
+            QSKIP("mounting a tmpfs is not permitted here");
+    }
+    const QString source = QDir(dir).filePath(QStringLiteral("x.txt"));
+    const QString after = writeText(QStringLiteral("y.txt"), "The file after it");
+    QVERIFY(writeBytes(source, "Text whose translation cannot be stored"));
+    const QByteArray earlier = "An earlier translation, long enough to tell apart\n";
+    if (mode == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(outputOf(source)));
+    else
+        QVERIFY(writeBytes(outputOf(source), earlier));
+    const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    QString summary;
+    if (mode == QLatin1String("limit")) {
+        FileSizeLimit limit(4); // fewer bytes than the answer has
+        QVERIFY(limit.isActive());
+        summary = runBatch(window.get(), {source});
+    } else {
+        if (tmpfs)
+            QVERIFY(tmpfs->fill());
+        summary = runBatch(window.get(), {source, after});
+    }
+    const bool second = mode != QLatin1String("limit");
+    QCOMPARE(summary,
+             expectedSummary(second ? 1 : 0, second ? 2 : 1, {QStringLiteral("x.txt: cannot write translation")}));
+
+    if (mode == QLatin1String("folder"))
+        QVERIFY(QFileInfo(outputOf(source)).isDir());
+    else
+        QCOMPARE(readBytes(outputOf(source)), earlier);
+    if (tmpfs)
+        QFile::remove(QDir(dir).filePath(QStringLiteral("filler")));
+    // No half-written temporary file is left beside it.
+    QStringList now = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList expected = before;
+    expected.removeAll(QStringLiteral("filler"));
+    if (dir == folder() && second)
+        expected.append(QStringLiteral("y.txt.translated.txt"));
+    expected.sort();
+    now.sort();
+    QCOMPARE(now, expected);
+    QCOMPARE(historySources(), second ? QStringLiteral("0|[batch] y.txt") : QString());
+}
+
+void TestBatchTranslate::menuEntryRunsTheCommand()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window->engine()->isReady());
+    QAction *entry = nullptr;
+    QAction *exportEntry = nullptr;
+    for (QAction *menu : window->menuBar()->actions()) {
+        if (!menu->menu())
+            continue;
+        for (QAction *action : menu->menu()->actions()) {
+            if (action->text() == QStringLiteral("Batch Translate TXT/MD/DOCX/PDF…"))
+                entry = action;
+            else if (action->text() == QStringLiteral("Export History…"))
+                exportEntry = action;
+        }
+    }
+    QVERIFY(entry);
+    QVERIFY(entry->isEnabled());
+    QVERIFY(exportEntry);
+    const QString path = writeText(QStringLiteral("menu.txt"), "Hello from the menu");
+    MessageBox::presetOpenFileNames({path});
+    entry->trigger();
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, expectedSummary(1, 1));
+    QVERIFY(QFile::exists(outputOf(path)));
+}
+
+TESSARO_TEST_MAIN(TestBatchTranslate)
+#include "tst_batch_translate.moc"
