@@ -8,6 +8,7 @@
 #include "message_box.h"
 #include "settings_dialog.h"
 #include "term_base.h"
+#include "term_base_dialog.h"
 #include "theme.h"
 #include "ui_language.h"
 #include "ui_tessaro.h"
@@ -65,8 +66,7 @@ void Tessaro::buildMenus()
 
     m_toolsMenu = bar->addMenu(tr("Tools"));
     m_toolsMenu->addAction(tr("Settings…"), this, &Tessaro::onOpenSettings);
-    // The glossary dialog arrives with the glossary flow; until then the entry cannot be used.
-    m_toolsMenu->addAction(tr("Glossary…"), this, &Tessaro::onOpenTermBase)->setEnabled(false);
+    m_toolsMenu->addAction(tr("Glossary…"), this, &Tessaro::onOpenTermBase);
     m_toolsMenu->addSeparator();
     m_toolsMenu->addAction(tr("Quit Completely"), this, &Tessaro::onQuitApp);
 
@@ -232,7 +232,11 @@ void Tessaro::onOpenTermBase()
     // A glossary that failed to open at start-up gets a second attempt here.
     if (!m_glossary->isReady())
         openTermBase();
-    // The glossary dialog opens here once it is part of the program.
+    {
+        TermBaseDialog dialog(m_glossary.get(), this);
+        MessageBox::exec(dialog);
+    }
+    // The dialog stores every change at once, so the count may differ whichever way it closed.
     m_glossaryStatus = m_glossary->statusText();
     refreshStatusPanel();
 }
