@@ -59,9 +59,9 @@ void Tessaro::buildMenus()
     }
 
     m_fileMenu = bar->addMenu(tr("File"));
-    // The batch and export commands arrive with the batch and history flows.
+    // The batch command arrives with the batch flow.
     m_fileMenu->addAction(tr("Batch Translate TXT/MD/DOCX/PDF…"))->setEnabled(false);
-    m_fileMenu->addAction(tr("Export History…"))->setEnabled(false);
+    m_fileMenu->addAction(tr("Export History…"), this, &Tessaro::onExportHistory);
 
     m_toolsMenu = bar->addMenu(tr("Tools"));
     m_toolsMenu->addAction(tr("Settings…"), this, &Tessaro::onOpenSettings);

@@ -12,6 +12,8 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
+class QListWidgetItem;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -73,6 +75,8 @@ public slots:
     void onOcrFinished(tessaro::OcrResult result);
     void onEngineStatus(QString status);
     void onModeChanged(int index);
+    void onClearHistory();
+    void onExportHistory();
     void onOpenSettings();
     void onOpenTermBase();
     void onStyleChanged();
@@ -113,6 +117,10 @@ private:
 
     int currentPage() const;
 
+    // History page.
+    void setupHistoryFilter();
+    void previewHistoryEntry(QListWidgetItem *item);
+
     // Menus, tray and the language switch.
     void setupTray();
     void buildMenus();
@@ -152,6 +160,8 @@ private:
     QPointer<QMenu> m_toolsMenu;
     QPointer<QMenu> m_helpMenu;
     QPointer<QMenu> m_languageMenu;
+    // Narrows the history list; shown on the History page only.
+    QLineEdit *m_historyFilter = nullptr;
     bool m_quitting = false;
     bool m_retranslatePending = false;
 
