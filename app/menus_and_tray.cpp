@@ -61,8 +61,7 @@ void Tessaro::buildMenus()
 
     m_fileMenu = bar->addMenu(tr("File"));
     m_fileMenu->addAction(tr("Batch Translate TXT/MD/DOCX/PDF…"), this, &Tessaro::onBatchTranslate);
-    // The export command arrives with the history flow.
-    m_fileMenu->addAction(tr("Export History…"))->setEnabled(false);
+    m_fileMenu->addAction(tr("Export History…"), this, &Tessaro::onExportHistory);
 
     m_toolsMenu = bar->addMenu(tr("Tools"));
     m_toolsMenu->addAction(tr("Settings…"), this, &Tessaro::onOpenSettings);

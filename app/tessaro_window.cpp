@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QShortcut>
 #include <QStatusBar>
@@ -80,7 +81,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
 
     connect(m_ui->primaryButton, &QPushButton::clicked, this, &Tessaro::onPrimaryClicked);
     connect(m_ui->ocrButton, &QPushButton::clicked, this, &Tessaro::onOcrClicked);
-    // The clear-history button is connected with the history page.
+    connect(m_ui->clearHistoryButton, &QPushButton::clicked, this, &Tessaro::onClearHistory);
     connect(m_ui->selectionHintButton, &QPushButton::clicked, this, &Tessaro::onSelectionClicked);
     connect(m_ui->modeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &Tessaro::onModeChanged);
     connect(m_ui->styleCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &Tessaro::onStyleChanged);
@@ -88,6 +89,9 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
         if (row >= 0 && row != m_ui->modeCombo->currentIndex())
             m_ui->modeCombo->setCurrentIndex(row);
     });
+    connect(m_ui->wordBookList, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem *current) { previewHistoryEntry(current); });
+    setupHistoryFilter();
     connect(m_hotkeys.get(), &GlobalHotkey::activated, this, &Tessaro::onHotkey);
     connect(m_engine.get(), &ITranslationEngine::translateFinished, this, &Tessaro::onTranslateFinished);
     connect(m_engine.get(), &ITranslationEngine::statusChanged, this, &Tessaro::onEngineStatus);
@@ -307,13 +311,8 @@ void Tessaro::updateModeUi()
         m_ui->separator->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     m_ui->wordBookList->setVisible(!translatePage);
+    m_historyFilter->setVisible(!translatePage);
+    m_historyFilter->setPlaceholderText(tr("Filter history…"));
     m_ui->clearHistoryButton->setVisible(!translatePage);
     m_ui->dictHintButton->setVisible(false);
-}
-
-void Tessaro::refreshHistoryList()
-{
-    // The history page fills wordBookList from the store and refreshes the history status line.
-    m_historyStatus = m_history->statusText();
-    refreshStatusPanel();
 }

@@ -12,6 +12,8 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
+class QListWidgetItem;
 class QMenu;
 class QProgressDialog;
 class QSystemTrayIcon;
@@ -74,6 +76,8 @@ public slots:
     void onOcrFinished(tessaro::OcrResult result);
     void onEngineStatus(QString status);
     void onModeChanged(int index);
+    void onClearHistory();
+    void onExportHistory();
     void onOpenSettings();
     void onOpenTermBase();
     void onStyleChanged();
@@ -118,6 +122,10 @@ private:
 
     int currentPage() const;
 
+    // History page.
+    void setupHistoryFilter();
+    void previewHistoryEntry(QListWidgetItem *item);
+
     // Menus, tray and the language switch.
     void setupTray();
     void buildMenus();
@@ -157,6 +165,8 @@ private:
     QPointer<QMenu> m_toolsMenu;
     QPointer<QMenu> m_helpMenu;
     QPointer<QMenu> m_languageMenu;
+    // Narrows the history list; shown on the History page only.
+    QLineEdit *m_historyFilter = nullptr;
     bool m_quitting = false;
     bool m_retranslatePending = false;
 

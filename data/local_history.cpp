@@ -23,6 +23,25 @@ const QString kKeepNewest =
     QStringLiteral("DELETE FROM history WHERE id NOT IN (  SELECT id FROM history ORDER BY id DESC LIMIT 2000)");
 const QString kSelectRecent =
     QStringLiteral("SELECT id, kind, source, result, created_at FROM history ORDER BY id DESC LIMIT ?");
+// The typed text arrives as a bound LIKE pattern (never spliced into the statement), with its own
+// wildcards escaped so that only the surrounding % of likePattern() act as wildcards.
+const QString kSelectMatching =
+    QStringLiteral("SELECT id, kind, source, result, created_at FROM history "
+                   "WHERE source LIKE ? ESCAPE '\\' OR result LIKE ? ESCAPE '\\' ORDER BY id DESC LIMIT ?");
+
+// "contains `text`" as a LIKE pattern with \ as the escape character; a typed backslash is escaped
+// like the wildcards, or it would swallow the character after it.
+QString likePattern(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
 
 // The count line is translated when the store opens; after an add or a clear it is built from the
 // untranslated words, as the history page has always shown it.
@@ -113,14 +132,35 @@ QList<HistoryEntry> LocalHistory::recent(int limit) const
     return entries;
 }
 
+QList<HistoryEntry> LocalHistory::recentMatching(const QString &text, int limit) const
+{
+    QList<HistoryEntry> entries;
+    if (!readRecent(text, limit, &entries))
+        entries.clear();
+    return entries;
+}
+
 bool LocalHistory::readRecent(int limit, QList<HistoryEntry> *entries) const
+{
+    return readRecent(QString(), limit, entries);
+}
+
+bool LocalHistory::readRecent(const QString &text, int limit, QList<HistoryEntry> *entries) const
 {
     if (!m_ready)
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
-    if (!query.prepare(kSelectRecent))
-        return false;
+    if (text.isEmpty()) {
+        if (!query.prepare(kSelectRecent))
+            return false;
+    } else {
+        if (!query.prepare(kSelectMatching))
+            return false;
+        const QString pattern = likePattern(text);
+        query.addBindValue(pattern);
+        query.addBindValue(pattern);
+    }
     query.addBindValue(limit);
     if (!query.exec())
         return false;

@@ -49,6 +49,11 @@ public:
     bool add(int kind, const QString &source, const QString &result);
     // At most `limit` rows, highest id first; empty when not ready or when the query fails.
     QList<HistoryEntry> recent(int limit) const;
+    // At most `limit` rows whose source or result contains `text`, highest id first; an empty
+    // `text` matches every row. `text` is a plain string: %, _, \ and quotes match only
+    // themselves. Letters match regardless of case for ASCII only (SQLite's LIKE folds no other
+    // letters), so "ä" does not find "Ä". Empty when not ready or when the query fails.
+    QList<HistoryEntry> recentMatching(const QString &text, int limit) const;
     // Deletes every row (ids are not reused afterwards). Emits `changed` on success only.
     bool clear();
     // Writes the newest 2,000 rows to `path`: the indented JSON document when `password` is empty,
@@ -64,6 +69,7 @@ private:
     // The rows of recent(); false when the query fails, so that an export can tell "no rows" from
     // "could not read them".
     bool readRecent(int limit, QList<HistoryEntry> *entries) const;
+    bool readRecent(const QString &text, int limit, QList<HistoryEntry> *entries) const;
 
     QString m_path;
     QString m_statusText;

@@ -31,6 +31,24 @@ QStringList historyConnections()
     return QSqlDatabase::connectionNames().filter(QStringLiteral("tessaro_history_"));
 }
 
+// Source and result of the rows of the filter tests, added in this order (ids 1..n).
+QList<std::pair<QString, QString>> matchingRows()
+{
+    return {
+        {QStringLiteral("50% off"), QStringLiteral("moins 50 %")},           // 1
+        {QStringLiteral("5000 items"), QStringLiteral("5000 articles")},     // 2
+        {QStringLiteral("it's fine"), QStringLiteral("ça va")},              // 3
+        {QStringLiteral("its fine"), QStringLiteral("ok")},                  // 4
+        {QStringLiteral("snake_case"), QStringLiteral("kebab-case")},        // 5
+        {QStringLiteral("snakeXcase"), QStringLiteral("nothing")},           // 6
+        {QStringLiteral("C:\\temp"), QStringLiteral("a folder")},            // 7
+        {QStringLiteral("C:temp"), QStringLiteral("no backslash")},          // 8
+        {QStringLiteral("Hello World"), QStringLiteral("Bonjour le monde")}, // 9
+        {QStringLiteral("Ärger"), QStringLiteral("trouble")},                // 10
+        {QStringLiteral("say \"hi\""), QStringLiteral("dis \"salut\"")},     // 11
+    };
+}
+
 } // namespace
 
 class TestLocalHistory : public QObject {
@@ -48,6 +66,9 @@ private slots:
     void whiteSpaceSourceIsRefused();
     void keepsNewest2000Rows();
     void recentReturnsHighestIdsFirst();
+    void recentMatchingTakesTheTextLiterally_data();
+    void recentMatchingTakesTheTextLiterally();
+    void recentMatchingKeepsTheLimitAndTheOrder();
     void clearDoesNotReuseIds();
     void refusedInsertChangesNothing();
     void refusedDeletesFailClearOnly();
@@ -299,6 +320,81 @@ void TestLocalHistory::recentReturnsHighestIdsFirst()
     }
     QCOMPARE(history.recent(5000).size(), 1000);
     QVERIFY(history.recent(0).isEmpty());
+}
+
+void TestLocalHistory::recentMatchingTakesTheTextLiterally_data()
+{
+    // The rows of matchingRows(); the expected ids highest first.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<qint64>>("expectedIds");
+    QTest::newRow("percent is a plain character") << QStringLiteral("50%") << QList<qint64>{1};
+    QTest::newRow("underscore matches only an underscore") << QStringLiteral("e_c") << QList<qint64>{5};
+    QTest::newRow("lone underscore") << QStringLiteral("_") << QList<qint64>{5};
+    QTest::newRow("lone percent") << QStringLiteral("%") << QList<qint64>{1};
+    QTest::newRow("single quote") << QStringLiteral("'") << QList<qint64>{3};
+    QTest::newRow("quote inside a word") << QStringLiteral("it's") << QList<qint64>{3};
+    QTest::newRow("double quotes") << QStringLiteral("\"hi\"") << QList<qint64>{11};
+    QTest::newRow("backslash is the escape character, escaped") << QStringLiteral("C:\\") << QList<qint64>{7};
+    QTest::newRow("backslash before a wildcard") << QStringLiteral("\\%") << QList<qint64>{};
+    QTest::newRow("ASCII case is ignored") << QStringLiteral("hello world") << QList<qint64>{9};
+    QTest::newRow("upper-case typing") << QStringLiteral("BONJOUR") << QList<qint64>{9};
+    QTest::newRow("matches in the result") << QStringLiteral("articles") << QList<qint64>{2};
+    QTest::newRow("source or result") << QStringLiteral("fine") << QList<qint64>{4, 3};
+    QTest::newRow("non-ASCII, same case") << QStringLiteral("Ärg") << QList<qint64>{10};
+    // SQLite's LIKE folds ASCII letters only; the store does not pretend otherwise.
+    QTest::newRow("non-ASCII, other case") << QStringLiteral("ärg") << QList<qint64>{};
+    QTest::newRow("no match") << QStringLiteral("zebra") << QList<qint64>{};
+    QTest::newRow("empty text matches all") << QString() << QList<qint64>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+}
+
+void TestLocalHistory::recentMatchingTakesTheTextLiterally()
+{
+    const QList<std::pair<QString, QString>> rows = matchingRows();
+    QFETCH(QString, text);
+    QFETCH(QList<qint64>, expectedIds);
+    LocalHistory history;
+    QVERIFY(history.open(freshPath()));
+    for (const auto &[source, result] : rows)
+        QVERIFY(history.add(HistoryEntry::Translation, source, result));
+    QList<qint64> ids;
+    for (const HistoryEntry &entry : history.recentMatching(text, 300))
+        ids.append(entry.id);
+    QCOMPARE(ids, expectedIds);
+    // The table is still whole: a quote did not end the statement.
+    QCOMPARE(sqlite3Output(freshPath(), QStringLiteral("SELECT COUNT(*) FROM history;")), QString::number(rows.size()));
+}
+
+void TestLocalHistory::recentMatchingKeepsTheLimitAndTheOrder()
+{
+    LocalHistory notOpen;
+    QVERIFY(notOpen.recentMatching(QStringLiteral("a"), 10).isEmpty());
+
+    const QString path = freshPath();
+    {
+        LocalHistory creator;
+        QVERIFY(creator.open(path));
+    }
+    // 1,000 rows, every tenth with "needle" in its result.
+    QString output;
+    QString error;
+    QVERIFY2(runSqlite3(path,
+                        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                                       "INSERT INTO history(kind, source, result, created_at) "
+                                       "SELECT 0, 'source ' || i, CASE WHEN i % 10 = 0 THEN 'a Needle' ELSE 'hay' END, "
+                                       "1700000000 + i FROM n;"),
+                        &output, &error),
+             qPrintable(error));
+    LocalHistory history;
+    QVERIFY(history.open(path));
+    const QList<HistoryEntry> entries = history.recentMatching(QStringLiteral("needle"), 30);
+    QCOMPARE(entries.size(), 30);
+    for (int i = 0; i < entries.size(); ++i) {
+        QCOMPARE(entries.at(i).id, 1000 - 10 * i);
+        QCOMPARE(entries.at(i).source, QStringLiteral("source %1").arg(1000 - 10 * i));
+        QCOMPARE(entries.at(i).result, QStringLiteral("a Needle"));
+    }
+    QCOMPARE(history.recentMatching(QStringLiteral("NEEDLE"), 500).size(), 100);
+    QCOMPARE(history.recentMatching(QStringLiteral("hay"), 2000).size(), 900);
 }
 
 void TestLocalHistory::clearDoesNotReuseIds()
