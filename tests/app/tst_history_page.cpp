@@ -60,13 +60,7 @@ QStringList itemTexts(const QListWidget *list)
 
 QAction *menuAction(Tessaro *window, const QString &text)
 {
-    for (QMenu *menu : window->menuBar()->findChildren<QMenu *>()) {
-        for (QAction *action : menu->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-    }
-    return nullptr;
+    return tessaro::test::menuAction(window->menuBar(), text);
 }
 
 // The export key as the container format defines it, computed here independently of the program:

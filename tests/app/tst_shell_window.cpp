@@ -47,13 +47,7 @@ QWidget *topLevelOfClass(const char *className)
 
 QAction *menuAction(Tessaro *window, const QString &text)
 {
-    for (QMenu *menu : window->menuBar()->findChildren<QMenu *>()) {
-        for (QAction *action : menu->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-    }
-    return nullptr;
+    return tessaro::test::menuAction(window->menuBar(), text);
 }
 
 // Message boxes shown until now and since the last call, kept across the repeated checks of a

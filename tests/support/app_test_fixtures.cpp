@@ -2,8 +2,11 @@
 
 #include "test_environment.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace tessaro::test {
 
@@ -31,6 +34,17 @@ TrayHost::~TrayHost()
     if (!m_process.waitForFinished(3000))
         m_process.kill();
     m_process.waitForFinished(3000);
+}
+
+QAction *menuAction(QMenuBar *bar, const QString &text)
+{
+    for (QMenu *menu : bar->findChildren<QMenu *>()) {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace tessaro::test

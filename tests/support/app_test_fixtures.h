@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QProcess>
+
+class QAction;
+class QMenuBar;
 #include <QString>
 #include <QTemporaryDir>
 
@@ -28,5 +31,8 @@ public:
 private:
     QProcess m_process;
 };
+
+// The entry of any menu of `bar` whose text is `text`; null when there is none.
+QAction *menuAction(QMenuBar *bar, const QString &text);
 
 } // namespace tessaro::test
