@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
@@ -19,6 +20,14 @@ namespace {
 // One translator for the whole process, reused for every switch, so that removing "the" translator
 // before loading the next catalog always takes the previous catalog out.
 QTranslator &processTranslator()
+{
+    static QTranslator translator;
+    return translator;
+}
+
+// Qt's own texts (the Yes and No of a question box, the file dialogs) in the same language, from the
+// distribution's Qt catalogs where they are installed.
+QTranslator &qtTranslator()
 {
     static QTranslator translator;
     return translator;
@@ -56,6 +65,7 @@ bool installUiTranslator()
 
     QTranslator &translator = processTranslator();
     QCoreApplication::removeTranslator(&translator);
+    QCoreApplication::removeTranslator(&qtTranslator());
 
     QString code = AppSettings::instance().language.trimmed().replace(QLatin1Char('-'), QLatin1Char('_'));
     if (code.isEmpty() || code.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
@@ -79,6 +89,9 @@ bool installUiTranslator()
         // the exact file may be loaded.
         if (QFileInfo(path).isFile() && translator.load(path)) {
             QCoreApplication::installTranslator(&translator);
+            if (qtTranslator().load(QLocale(candidate), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                QCoreApplication::installTranslator(&qtTranslator());
             break;
         }
         qWarning() << "[i18n] translation file not found:" << path;

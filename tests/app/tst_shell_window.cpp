@@ -7,6 +7,7 @@
 #include "global_hotkey.h"
 #include "message_box.h"
 #include "tessaro_window.h"
+#include "ui_language.h"
 #include "app_test_fixtures.h"
 #include "test_environment.h"
 
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -88,6 +90,9 @@ private slots:
     void pickingTheSetLanguageKeepsItsMarkAndASwitchRebuildsEveryMenuOnce();
     void keyboardTabLeavesTheSourcePaneAndCtrlEnterTranslates();
     void thePopupWearsTheThemeSurface();
+    void aLanguageSwitchOnTheHistoryPageKeepsTheChoicesAndTranslatesEveryText();
+    void sideBarTextsFitInEveryLanguage_data();
+    void sideBarTextsFitInEveryLanguage();
 
 private:
     std::unique_ptr<Tessaro> makeWindow();
@@ -111,6 +116,9 @@ void TestShellWindow::init()
     // Most tests are about something else than the first-run welcome.
     QSettings().setValue(QStringLiteral("onboarding/welcomeV1Shown"), true);
     AppSettings::instance().load();
+    AppSettings::instance().language = QStringLiteral("en");
+    // A language an earlier test switched to must not carry over.
+    installUiTranslator();
     MessageBox::takeShown();
 }
 
@@ -391,7 +399,10 @@ void TestShellWindow::pickingTheSetLanguageKeepsItsMarkAndASwitchRebuildsEveryMe
     for (const QPointer<QMenu> &menu : previous)
         QVERIFY(!menu);
     QCOMPARE(window->menuBar()->actions().size(), 4);
-    QVERIFY(!menuAction(window.get(), QStringLiteral("Auto (system)"))->isChecked());
+    // The first entry of the Language menu is "Auto (system)", now in French.
+    QAction *automaticNow = window->menuBar()->actions().last()->menu()->actions().first();
+    QVERIFY(automaticNow->text() != QStringLiteral("Auto (system)"));
+    QVERIFY(!automaticNow->isChecked());
 }
 
 void TestShellWindow::keyboardTabLeavesTheSourcePaneAndCtrlEnterTranslates()
@@ -434,6 +445,108 @@ void TestShellWindow::thePopupWearsTheThemeSurface()
     QCOMPARE(picture.pixelColor(0, picture.height() / 2), QColor(QStringLiteral("#33404A")));
     QCOMPARE(picture.pixelColor(4, picture.height() / 2), QColor(QStringLiteral("#242C33")));
     window->popup()->hide();
+}
+
+void TestShellWindow::aLanguageSwitchOnTheHistoryPageKeepsTheChoicesAndTranslatesEveryText()
+{
+    TrayHost host;
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    auto window = makeWindow();
+    QVERIFY(window->trayIcon());
+    auto *mode = window->findChild<QComboBox *>(QStringLiteral("modeCombo"));
+    auto *sourceLanguage = window->findChild<QComboBox *>(QStringLiteral("sourceLangCombo"));
+    auto *targetLanguage = window->findChild<QComboBox *>(QStringLiteral("targetLangCombo"));
+    auto *style = window->findChild<QComboBox *>(QStringLiteral("styleCombo"));
+    sourceLanguage->setCurrentIndex(sourceLanguage->findData(3));
+    targetLanguage->setCurrentIndex(targetLanguage->findData(5));
+    style->setCurrentIndex(2);
+    mode->setCurrentIndex(1);
+
+    // Every text a user reads: the form, the page, the hint, the menus, the tray menu, the popup.
+    const auto texts = [&window] {
+        QStringList all;
+        for (const char *name : {"subtitleLabel", "quickTitle", "srcLangLabel", "tgtLangLabel", "styleLabel",
+                                 "pageTitleLabel", "assistantHint", "hotkeyHintLabel"})
+            all.append(window->findChild<QLabel *>(QLatin1String(name))->text());
+        for (const char *name : {"selectionHintButton", "ocrButton", "primaryButton", "clearHistoryButton"})
+            all.append(window->findChild<QPushButton *>(QLatin1String(name))->text());
+        all.append(window->windowTitle());
+        for (QAction *entry : window->menuBar()->actions()) {
+            all.append(entry->text());
+            for (QAction *action : entry->menu()->actions()) {
+                // The language entries carry their own native names.
+                if (!action->isSeparator() && (entry != window->menuBar()->actions().last() ||
+                                               action == entry->menu()->actions().first()))
+                    all.append(action->text());
+            }
+        }
+        for (QAction *action : window->trayIcon()->contextMenu()->actions()) {
+            if (!action->isSeparator())
+                all.append(action->text());
+        }
+        for (const char *name : {"sourceCaption", "resultCaption"})
+            all.append(window->popup()->findChild<QLabel *>(QLatin1String(name))->text());
+        for (const char *name : {"speakButton", "copyButton"})
+            all.append(window->popup()->findChild<QPushButton *>(QLatin1String(name))->text());
+        return all;
+    };
+    const QStringList english = texts();
+
+    QAction *deutsch = menuAction(window.get(), QStringLiteral("Deutsch"));
+    QVERIFY(deutsch);
+    const QString englishTitle = window->windowTitle();
+    deutsch->trigger();
+    // The texts are rebuilt once, after the switch's events are all in.
+    QTRY_VERIFY_WITH_TIMEOUT(window->windowTitle() != englishTitle, 5000);
+    QVERIFY(menuAction(window.get(), QStringLiteral("Deutsch"))->isChecked());
+    const QStringList german = texts();
+    QCOMPARE(german.size(), english.size());
+    for (int i = 0; i < english.size(); ++i)
+        QVERIFY2(german[i] != english[i], qPrintable(QStringLiteral("still English: ") + english[i]));
+    QCOMPARE(mode->currentData().toInt(), 1);
+    QCOMPARE(window->findChild<QListWidget *>(QStringLiteral("navList"))->currentRow(), 1);
+    QCOMPARE(sourceLanguage->currentData().toInt(), 3);
+    QCOMPARE(targetLanguage->currentData().toInt(), 5);
+    QCOMPARE(style->currentData().toInt(), 2);
+
+    // Back to English for the tests that follow.
+    menuAction(window.get(), QStringLiteral("English"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), english, 5000);
+}
+
+void TestShellWindow::sideBarTextsFitInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const UiLanguage &language : uiLanguages()) {
+        if (!language.nativeName.isEmpty())
+            QTest::newRow(qPrintable(language.code)) << language.code;
+    }
+}
+
+void TestShellWindow::sideBarTextsFitInEveryLanguage()
+{
+    // The side bar is 200 pixels wide whatever the language: its one-line texts must not be cut.
+    QFETCH(QString, language);
+    AppSettings::instance().language = language;
+    installUiTranslator();
+    auto window = makeWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (const char *name : {"brandLabel", "subtitleLabel", "quickTitle"}) {
+        auto *label = window->findChild<QLabel *>(QLatin1String(name));
+        QVERIFY2(label->sizeHint().width() <= label->width(),
+                 qPrintable(QStringLiteral("cut off: ") + label->text()));
+    }
+    for (const char *name : {"selectionHintButton", "ocrButton"}) {
+        auto *button = window->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY2(button->sizeHint().width() <= button->width(),
+                 qPrintable(QStringLiteral("cut off: ") + button->text()));
+    }
+    auto *pages = window->findChild<QListWidget *>(QStringLiteral("navList"));
+    for (int row = 0; row < pages->count(); ++row) {
+        QVERIFY2(pages->visualItemRect(pages->item(row)).width() >=
+                     pages->fontMetrics().horizontalAdvance(pages->item(row)->text()),
+                 qPrintable(QStringLiteral("cut off: ") + pages->item(row)->text()));
+    }
 }
 
 TESSARO_TEST_MAIN(TestShellWindow)

@@ -85,8 +85,9 @@ void TestTessaroWindow::initTestCase()
 
 void TestTessaroWindow::init()
 {
-    // Every test starts from a fresh profile and empty stores.
+    // Every test starts from a fresh profile and empty stores, past the first-run welcome box.
     QSettings().clear();
+    QSettings().setValue(QStringLiteral("onboarding/welcomeV1Shown"), true);
     AppSettings::instance().load();
     QFile::remove(historyDatabase());
     QFile::remove(QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")));

@@ -1,8 +1,6 @@
-// The interface languages against real compiled Qt catalogs. The test carries three catalogs of its
-// own (tests/settings/catalogs, compiled to ":/i18n/tessaro_de.qm", "tessaro_pt_br.qm" and
-// "tessaro_zh_cn.qm"); each translates the marker text below to its own name, so the marker tells
-// which catalog is installed. The other codes have no catalog here, as every code has none until
-// the program's catalogs are written.
+// The interface languages against the program's compiled catalogs (":/i18n/tessaro_<code>.qm"):
+// which one is installed shows in how the settings dialog's title text is translated. Codes
+// without a catalog (Italian, Chinese as written in Taiwan) stay English.
 //
 // What "auto" follows is the system locale of the session: those cases run this executable again
 // as a child process with LC_ALL set, as a user's session sets it, because Qt reads the locale
@@ -16,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProcess>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cstdio>
@@ -25,13 +24,21 @@ using tessaro::AppSettings;
 
 namespace {
 
-const char *const kMarkerContext = "UiLanguageFixture";
-const char *const kMarker = "catalog";
-const QString kEnglish = QStringLiteral("catalog"); // the marker untranslated: no catalog installed
+const char *const kMarkerContext = "tessaro::SettingsDialog";
+const char *const kMarker = "Settings · Tessaro";
+const QString kEnglish = QStringLiteral("catalog"); // no catalog installed
 
+// The file code of the catalog that translates the marker as the application does now.
 QString installedCatalog()
 {
-    return QCoreApplication::translate(kMarkerContext, kMarker);
+    const QString shown = QCoreApplication::translate(kMarkerContext, kMarker);
+    for (const char *code : {"zh_cn", "ja", "ko", "es", "pt_br", "de", "fr"}) {
+        QTranslator catalog;
+        if (catalog.load(QStringLiteral(":/i18n/tessaro_%1.qm").arg(QLatin1String(code))) &&
+            catalog.translate(kMarkerContext, kMarker) == shown)
+            return QLatin1String(code);
+    }
+    return kEnglish;
 }
 
 QString missingWarning(const QString &candidate)
@@ -218,8 +225,10 @@ void TestUiLanguage::installTriesTheCandidatesInOrder_data()
     QTest::newRow("de-AT falls back to de") << QStringLiteral("de-AT") << QStringList{"de_at"} << QStringLiteral("de");
     QTest::newRow("zh_TW has neither zh_tw nor zh")
         << QStringLiteral("zh_TW") << QStringList{"zh_tw", "zh"} << kEnglish;
-    QTest::newRow("ja without a catalog stays English") << QStringLiteral("ja") << QStringList{"ja"} << kEnglish;
-    QTest::newRow("fr_CA tries fr_ca, then fr") << QStringLiteral("fr_CA") << QStringList{"fr_ca", "fr"} << kEnglish;
+    QTest::newRow("it without a catalog stays English") << QStringLiteral("it") << QStringList{"it"} << kEnglish;
+    QTest::newRow("fr_CA tries fr_ca, then loads fr") << QStringLiteral("fr_CA") << QStringList{"fr_ca"}
+                                                      << QStringLiteral("fr");
+    QTest::newRow("ja loads its catalog") << QStringLiteral("ja") << QStringList{} << QStringLiteral("ja");
     QTest::newRow("en is built in") << QStringLiteral("en") << QStringList{} << kEnglish;
     QTest::newRow("en_GB is built in") << QStringLiteral("en_GB") << QStringList{} << kEnglish;
     QTest::newRow("EN-us is built in") << QStringLiteral("EN-us") << QStringList{} << kEnglish;
@@ -329,10 +338,14 @@ void TestUiLanguage::dialogBuiltAfterASwitchShowsTheNewLanguage()
     tessaro::applyLanguage();
     {
         tessaro::SettingsDialog dialog;
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Einstellungen · Tessaro"));
+        QCOMPARE(dialog.windowTitle(), QCoreApplication::translate(kMarkerContext, kMarker));
+        QVERIFY(dialog.windowTitle() != QStringLiteral("Settings · Tessaro"));
+        QCOMPARE(installedCatalog(), QStringLiteral("de"));
+        // Qt's own buttons speak the same language as the texts that name them.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
         auto *language = dialog.findChild<QComboBox *>(QStringLiteral("language"));
         QVERIFY(language);
-        QCOMPARE(language->itemText(0), QStringLiteral("Automatisch (System)"));
+        QVERIFY(language->itemText(0) != QStringLiteral("Auto (system)"));
         // Native names are never translated.
         QCOMPARE(language->itemText(7), QStringLiteral("Deutsch"));
     }
@@ -340,6 +353,7 @@ void TestUiLanguage::dialogBuiltAfterASwitchShowsTheNewLanguage()
     tessaro::applyLanguage();
     tessaro::SettingsDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings · Tessaro"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
 }
 
 int main(int argc, char *argv[])

@@ -1,0 +1,840 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>LlamaRuntime</name>
+    <message>
+        <source>Model not loaded</source>
+        <translation>Modell nicht geladen</translation>
+    </message>
+    <message>
+        <source>Tokenization failed</source>
+        <translation>Tokenisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Inference decoding failed</source>
+        <translation>Dekodierung bei der Inferenz fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Token decode failed</source>
+        <translation>Token-Dekodierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Context length insufficient; please shorten the source text</source>
+        <translation>Kontextlänge reicht nicht aus; bitte kürzen Sie den Ausgangstext</translation>
+    </message>
+    <message>
+        <source>Model produced no output</source>
+        <translation>Das Modell hat keine Ausgabe erzeugt</translation>
+    </message>
+</context>
+<context>
+    <name>LocalHistory</name>
+    <message>
+        <source>History · %1 entries · local only</source>
+        <translation>Verlauf · %1 Einträge · nur lokal</translation>
+    </message>
+    <message>
+        <source>History not open</source>
+        <translation>Verlauf nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>History open failed: %1</source>
+        <translation>Verlauf konnte nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>History table creation failed</source>
+        <translation>Verlaufstabelle konnte nicht erstellt werden</translation>
+    </message>
+</context>
+<context>
+    <name>TermBase</name>
+    <message>
+        <source>Glossary not open</source>
+        <translation>Glossar nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>Glossary: %1 terms</source>
+        <translation>Glossar: %1 Begriffe</translation>
+    </message>
+    <message>
+        <source>Glossary open failed</source>
+        <translation>Glossar konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Glossary not ready</source>
+        <translation>Glossar nicht bereit</translation>
+    </message>
+    <message>
+        <source>Cannot open CSV</source>
+        <translation>CSV-Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>No terms imported (need source,target columns)</source>
+        <translation>Keine Begriffe importiert (Spalten source,target erforderlich)</translation>
+    </message>
+    <message>
+        <source>Cannot write CSV</source>
+        <translation>CSV-Datei kann nicht geschrieben werden</translation>
+    </message>
+</context>
+<context>
+    <name>Tessaro</name>
+    <message>
+        <source>Batch Translate</source>
+        <translation>Stapelübersetzung</translation>
+    </message>
+    <message>
+        <source>Please wait for the translation model to finish loading.</source>
+        <translation>Bitte warten Sie, bis das Übersetzungsmodell vollständig geladen ist.</translation>
+    </message>
+    <message>
+        <source>Select TXT / Markdown / Word / PDF (local translation)</source>
+        <translation>TXT / Markdown / Word / PDF auswählen (lokale Übersetzung)</translation>
+    </message>
+    <message>
+        <source>Documents (*.txt *.md *.markdown *.docx *.pdf);;Text (*.txt *.md *.markdown);;Word (*.docx);;PDF (*.pdf);;All files (*.*)</source>
+        <translation>Dokumente (*.txt *.md *.markdown *.docx *.pdf);;Text (*.txt *.md *.markdown);;Word (*.docx);;PDF (*.pdf);;Alle Dateien (*.*)</translation>
+    </message>
+    <message>
+        <source>Batch translating…</source>
+        <translation>Stapelübersetzung läuft…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Translating: %1</source>
+        <translation>Wird übersetzt: %1</translation>
+    </message>
+    <message>
+        <source>Succeeded %1 / %2 files.
+Translations written to *.translated.txt next to each source</source>
+        <translation>Erfolgreich: %1 / %2 Dateien.
+Die Übersetzungen wurden jeweils neben der Quelldatei als *.translated.txt gespeichert</translation>
+    </message>
+    <message>
+        <source>Failed:</source>
+        <translation>Fehlgeschlagen:</translation>
+    </message>
+    <message>
+        <source>Batch translation complete</source>
+        <translation>Stapelübersetzung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>OCR</source>
+        <translation>OCR</translation>
+    </message>
+    <message>
+        <source>extracting text</source>
+        <translation>Textextraktion</translation>
+    </message>
+    <message>
+        <source>%1 · %2 %3/%4</source>
+        <translation>%1 · %2 %3/%4</translation>
+    </message>
+    <message>
+        <source>%1: cannot read</source>
+        <translation>%1: kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1: file too large to translate as text (over 64 MiB)</source>
+        <translation>%1: Datei zu groß für die Übersetzung als Text (über 64 MiB)</translation>
+    </message>
+    <message>
+        <source>%1: empty text</source>
+        <translation>%1: kein Text vorhanden</translation>
+    </message>
+    <message>
+        <source>Translation failed</source>
+        <translation>Übersetzung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1: cannot write translation</source>
+        <translation>%1: Übersetzung kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Filter history</source>
+        <translation>Verlauf filtern</translation>
+    </message>
+    <message>
+        <source>Lookup</source>
+        <translation>Nachschlagen</translation>
+    </message>
+    <message>
+        <source>Examples</source>
+        <translation>Beispiele</translation>
+    </message>
+    <message>
+        <source>Translation</source>
+        <translation>Übersetzung</translation>
+    </message>
+    <message>
+        <source>Clear History</source>
+        <translation>Verlauf löschen</translation>
+    </message>
+    <message>
+        <source>Clear all local translation history? This cannot be undone.</source>
+        <translation>Den gesamten lokalen Übersetzungsverlauf löschen? Dies kann nicht rückgängig gemacht werden.</translation>
+    </message>
+    <message>
+        <source>History cleared</source>
+        <translation>Verlauf gelöscht</translation>
+    </message>
+    <message>
+        <source>Export History</source>
+        <translation>Verlauf exportieren</translation>
+    </message>
+    <message>
+        <source>Encrypt the export with a password?
+Yes = AES encryption (.tessarohist)
+No = plain JSON</source>
+        <translation>Export mit einem Passwort verschlüsseln?
+Ja = AES-Verschlüsselung (.tessarohist)
+Nein = unverschlüsseltes JSON</translation>
+    </message>
+    <message>
+        <source>Export password</source>
+        <translation>Export-Passwort</translation>
+    </message>
+    <message>
+        <source>Password (only used to decrypt this file, offline):</source>
+        <translation>Passwort (dient nur zum Entschlüsseln dieser Datei, offline):</translation>
+    </message>
+    <message>
+        <source>Encrypted history (*.tessarohist)</source>
+        <translation>Verschlüsselter Verlauf (*.tessarohist)</translation>
+    </message>
+    <message>
+        <source>JSON (*.json)</source>
+        <translation>JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>History exported: %1</source>
+        <translation>Verlauf exportiert: %1</translation>
+    </message>
+    <message>
+        <source>Export failed</source>
+        <translation>Export fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Show main window</source>
+        <translation>Hauptfenster anzeigen</translation>
+    </message>
+    <message>
+        <source>Quit Completely</source>
+        <translation>Vollständig beenden</translation>
+    </message>
+    <message>
+        <source>Tessaro (tray resident)</source>
+        <translation>Tessaro (im Infobereich aktiv)</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Batch Translate TXT/MD/DOCX/PDF…</source>
+        <translation>TXT/MD/DOCX/PDF stapelweise übersetzen…</translation>
+    </message>
+    <message>
+        <source>Export History…</source>
+        <translation>Verlauf exportieren…</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Extras</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>Glossary…</source>
+        <translation>Glossar…</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>User guide (website)…</source>
+        <translation>Benutzerhandbuch (Website)…</translation>
+    </message>
+    <message>
+        <source>About Tessaro…</source>
+        <translation>Über Tessaro…</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Auto (system)</source>
+        <translation>Automatisch (System)</translation>
+    </message>
+    <message>
+        <source>Translate (sentence)</source>
+        <translation>Übersetzen (Satz)</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Minimized to the tray. Click &quot;Quit Completely&quot; to actually exit.</source>
+        <translation>In den Infobereich minimiert. Klicken Sie auf „Vollständig beenden“, um das Programm tatsächlich zu beenden.</translation>
+    </message>
+    <message>
+        <source>GPU layers updated, reloading model…</source>
+        <translation>GPU-Layer aktualisiert, Modell wird neu geladen…</translation>
+    </message>
+    <message>
+        <source>Loading model in background…</source>
+        <translation>Modell wird im Hintergrund geladen…</translation>
+    </message>
+    <message>
+        <source>Model ready · multi-language translation</source>
+        <translation>Modell bereit · mehrsprachige Übersetzung</translation>
+    </message>
+    <message>
+        <source>Model failed to load. Please check the model file.</source>
+        <translation>Das Modell konnte nicht geladen werden. Bitte überprüfen Sie die Modelldatei.</translation>
+    </message>
+    <message>
+        <source>Tessaro · Translate Selection</source>
+        <translation>Tessaro · Auswahl übersetzen</translation>
+    </message>
+    <message>
+        <source>Translating…</source>
+        <translation>Wird übersetzt…</translation>
+    </message>
+    <message>
+        <source>Running local OCR…</source>
+        <translation>Lokale OCR läuft…</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled</source>
+        <translation>Screenshot abgebrochen</translation>
+    </message>
+    <message>
+        <source>Tessaro · Screenshot OCR</source>
+        <translation>Tessaro · Screenshot-OCR</translation>
+    </message>
+    <message>
+        <source>OCR not completed</source>
+        <translation>OCR nicht abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Tessaro · Screenshot Translate</source>
+        <translation>Tessaro · Screenshot übersetzen</translation>
+    </message>
+    <message>
+        <source>Offline mode · %1</source>
+        <translation>Offline-Modus · %1</translation>
+    </message>
+    <message>
+        <source>Model awaiting load</source>
+        <translation>Modell: Laden ausstehend</translation>
+    </message>
+    <message>
+        <source>History awaiting load</source>
+        <translation>Verlauf: Laden ausstehend</translation>
+    </message>
+    <message>
+        <source>Glossary awaiting load</source>
+        <translation>Glossar: Laden ausstehend</translation>
+    </message>
+    <message>
+        <source>Offline mode · Initializing…</source>
+        <translation>Offline-Modus · Wird initialisiert…</translation>
+    </message>
+    <message>
+        <source>Translate</source>
+        <translation>Übersetzen</translation>
+    </message>
+    <message>
+        <source>Source text</source>
+        <translation>Ausgangstext</translation>
+    </message>
+    <message>
+        <source>The text to translate. Ctrl+Enter translates it.</source>
+        <translation>Der zu übersetzende Text. Mit Ctrl+Enter wird er übersetzt.</translation>
+    </message>
+    <message>
+        <source>The translation of the source text, read-only.</source>
+        <translation>Die Übersetzung des Ausgangstexts, schreibgeschützt.</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message>
+        <source>Switches between translating and the translation history.</source>
+        <translation>Wechselt zwischen Übersetzen und Übersetzungsverlauf.</translation>
+    </message>
+    <message>
+        <source>Source language</source>
+        <translation>Ausgangssprache</translation>
+    </message>
+    <message>
+        <source>Target language</source>
+        <translation>Zielsprache</translation>
+    </message>
+    <message>
+        <source>Translation style</source>
+        <translation>Übersetzungsstil</translation>
+    </message>
+    <message>
+        <source>Auto-detect</source>
+        <translation>Automatisch erkennen</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Technical</source>
+        <translation>Technisch</translation>
+    </message>
+    <message>
+        <source>Business</source>
+        <translation>Geschäftlich</translation>
+    </message>
+    <message>
+        <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Close to tray</source>
+        <translation>Tastenkürzel: %1 Auswahl übersetzen · %2 Screenshot-OCR · Schließen minimiert in den Infobereich</translation>
+    </message>
+    <message>
+        <source> (global hotkeys are not available in a Wayland session)</source>
+        <translation> (globale Tastenkürzel sind in einer Wayland-Sitzung nicht verfügbar)</translation>
+    </message>
+    <message>
+        <source> (some failed to register — possibly in use)</source>
+        <translation> (einige konnten nicht registriert werden — möglicherweise bereits belegt)</translation>
+    </message>
+    <message>
+        <source>AI Translate</source>
+        <translation>KI-Übersetzung</translation>
+    </message>
+    <message>
+        <source>My Translations</source>
+        <translation>Meine Übersetzungen</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Enter a sentence and click Translate. All inference is local — nothing is uploaded.</source>
+        <translation>Geben Sie einen Satz ein und klicken Sie auf „Übersetzen“. Die gesamte Inferenz läuft lokal — es wird nichts hochgeladen.</translation>
+    </message>
+    <message>
+        <source>Local translation records. Export or clear.</source>
+        <translation>Lokal gespeicherte Übersetzungen. Exportieren oder löschen.</translation>
+    </message>
+    <message>
+        <source>Enter a sentence or paragraph to translate…</source>
+        <translation>Satz oder Absatz zum Übersetzen eingeben…</translation>
+    </message>
+    <message>
+        <source>History (read-only preview)</source>
+        <translation>Verlauf (schreibgeschützte Vorschau)</translation>
+    </message>
+    <message>
+        <source>Filter history…</source>
+        <translation>Verlauf filtern…</translation>
+    </message>
+    <message>
+        <source>Model not ready</source>
+        <translation>Modell nicht bereit</translation>
+    </message>
+    <message>
+        <source>The translation model is still loading. If this message keeps appearing, make sure the models folder is next to the program, then restart Tessaro.</source>
+        <translation>Das Übersetzungsmodell wird noch geladen. Falls diese Meldung weiterhin erscheint, stellen Sie sicher, dass sich der Ordner „models“ neben dem Programm befindet, und starten Sie Tessaro neu.</translation>
+    </message>
+    <message>
+        <source>Translation complete (local)</source>
+        <translation>Übersetzung abgeschlossen (lokal)</translation>
+    </message>
+    <message>
+        <source>Tessaro · Notice</source>
+        <translation>Tessaro · Hinweis</translation>
+    </message>
+    <message>
+        <source>Translation not completed</source>
+        <translation>Übersetzung nicht abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Welcome to Tessaro.</source>
+        <translation>Willkommen bei Tessaro.</translation>
+    </message>
+    <message>
+        <source>• Translation runs locally — your text is not uploaded.</source>
+        <translation>• Die Übersetzung läuft lokal — Ihr Text wird nicht hochgeladen.</translation>
+    </message>
+    <message>
+        <source>• Place the Hy-MT model under the app&apos;s models folder (see status panel).</source>
+        <translation>• Legen Sie das Hy-MT-Modell im Ordner „models“ der Anwendung ab (siehe Statusbereich).</translation>
+    </message>
+    <message>
+        <source>Help → About for version and support.</source>
+        <translation>Version und Support finden Sie unter Hilfe → Über Tessaro.</translation>
+    </message>
+    <message>
+        <source>Welcome</source>
+        <translation>Willkommen</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Tessaro&lt;/h3&gt;&lt;p&gt;Version %1 · %2&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Tessaro&lt;/h3&gt;&lt;p&gt;Version %1 · %2&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Offline AI translation, selection translate, screenshot OCR, glossary, and batch documents.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Offline-KI-Übersetzung, Übersetzung markierter Texte, Screenshot-OCR, Glossar und Stapelverarbeitung von Dokumenten.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>About Tessaro</source>
+        <translation>Über Tessaro</translation>
+    </message>
+</context>
+<context>
+    <name>TessaroClass</name>
+    <message>
+        <source>Tessaro · AI Translator</source>
+        <translation>Tessaro · KI-Übersetzer</translation>
+    </message>
+    <message>
+        <source>Tessaro</source>
+        <translation>Tessaro</translation>
+    </message>
+    <message>
+        <source>Offline · No Internet</source>
+        <translation>Offline · Kein Internet</translation>
+    </message>
+    <message>
+        <source>Quick Actions</source>
+        <translation>Schnellaktionen</translation>
+    </message>
+    <message>
+        <source>Translate Selection</source>
+        <translation>Auswahl übersetzen</translation>
+    </message>
+    <message>
+        <source>Look Up Selection</source>
+        <translation>Auswahl nachschlagen</translation>
+    </message>
+    <message>
+        <source>Screenshot OCR</source>
+        <translation>Screenshot-OCR</translation>
+    </message>
+    <message>
+        <source>Status: Initializing…</source>
+        <translation>Status: Wird initialisiert…</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>Ziel</translation>
+    </message>
+    <message>
+        <source>Style</source>
+        <translation>Stil</translation>
+    </message>
+    <message>
+        <source>Clear History</source>
+        <translation>Verlauf löschen</translation>
+    </message>
+    <message>
+        <source>Definitions and translations appear here</source>
+        <translation>Definitionen und Übersetzungen erscheinen hier</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::FloatingResult</name>
+    <message>
+        <source>Tessaro · Translate Selection</source>
+        <translation>Tessaro · Auswahl übersetzen</translation>
+    </message>
+    <message>
+        <source>Tessaro</source>
+        <translation>Tessaro</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Speak</source>
+        <translation>Vorlesen</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::HyMtEngine</name>
+    <message>
+        <source>Model not loaded</source>
+        <translation>Modell nicht geladen</translation>
+    </message>
+    <message>
+        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in models/ (offline by default; copy it manually)</source>
+        <translation>Modell nicht gefunden: Legen Sie Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 GB, Linux-tauglich) in models/ ab (standardmäßig offline; bitte manuell kopieren)</translation>
+    </message>
+    <message>
+        <source>Loading model: %1 (GPU layers %2)…</source>
+        <translation>Modell wird geladen: %1 (GPU-Layer: %2)…</translation>
+    </message>
+    <message>
+        <source>Ready · %1 · GPU layers %2 · local llama.cpp · offline by default</source>
+        <translation>Bereit · %1 · GPU-Layer: %2 · lokales llama.cpp · standardmäßig offline</translation>
+    </message>
+    <message>
+        <source>Model load failed: %1 is AngelSlim STQ quantized; the Linux-x64 bundled llama.cpp cannot load it. Use models/Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB) instead, downloadable via scripts/download_hymt_q4</source>
+        <translation>Laden des Modells fehlgeschlagen: %1 ist mit AngelSlim STQ quantisiert; das mitgelieferte llama.cpp für Linux-x64 kann es nicht laden. Verwenden Sie stattdessen models/Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 GB), herunterladbar über scripts/download_hymt_q4</translation>
+    </message>
+    <message>
+        <source> (check that the GGUF is intact)</source>
+        <translation> (prüfen Sie, ob die GGUF-Datei intakt ist)</translation>
+    </message>
+    <message>
+        <source>Model load failed: %1</source>
+        <translation>Laden des Modells fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>No text to translate</source>
+        <translation>Kein Text zum Übersetzen</translation>
+    </message>
+    <message>
+        <source>No word to generate examples for</source>
+        <translation>Kein Wort, für das Beispiele erzeugt werden können</translation>
+    </message>
+    <message>
+        <source>Previous inference not finished yet, please wait</source>
+        <translation>Vorherige Inferenz ist noch nicht abgeschlossen, bitte warten</translation>
+    </message>
+    <message>
+        <source>Translation failed</source>
+        <translation>Übersetzung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Engine busy</source>
+        <translation>Engine ausgelastet</translation>
+    </message>
+    <message>
+        <source>The translation model is still loading. Please try again in a moment.</source>
+        <translation>Das Übersetzungsmodell wird noch geladen. Bitte versuchen Sie es gleich noch einmal.</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::ScreenshotOverlay</name>
+    <message>
+        <source>%1 × %2</source>
+        <translation>%1 × %2</translation>
+    </message>
+    <message>
+        <source>Drag to select · Enter to confirm · Esc / right-click to cancel</source>
+        <translation>Ziehen zum Auswählen · Enter zum Bestätigen · Esc / Rechtsklick zum Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::SettingsDialog</name>
+    <message>
+        <source>Settings · Tessaro</source>
+        <translation>Einstellungen · Tessaro</translation>
+    </message>
+    <message>
+        <source>0 = CPU only; &gt;0 tries to offload that many layers to the GPU (requires a backend like ggml-cuda)</source>
+        <translation>0 = nur CPU; &gt;0 versucht, entsprechend viele Layer auf die GPU auszulagern (erfordert ein Backend wie ggml-cuda)</translation>
+    </message>
+    <message>
+        <source>GPU layers (n_gpu_layers)</source>
+        <translation>GPU-Layer (n_gpu_layers)</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>Follow system</source>
+        <translation>Wie System</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Design</translation>
+    </message>
+    <message>
+        <source>Auto (system)</source>
+        <translation>Automatisch (System)</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>GPU backend detection</source>
+        <translation>GPU-Backend-Erkennung</translation>
+    </message>
+    <message>
+        <source>Apply suggested layers (%1)</source>
+        <translation>Empfohlene Layer übernehmen (%1)</translation>
+    </message>
+    <message>
+        <source>Open app folder</source>
+        <translation>Programmordner öffnen</translation>
+    </message>
+    <message>
+        <source>Translate selection</source>
+        <translation>Auswahl übersetzen</translation>
+    </message>
+    <message>
+        <source>Screenshot OCR</source>
+        <translation>Screenshot-OCR</translation>
+    </message>
+    <message>
+        <source>Settings are stored locally only. Changing GPU layers reloads the translation model.
+Hotkeys should include Ctrl/Shift to avoid conflicts with the system.</source>
+        <translation>Einstellungen werden nur lokal gespeichert. Eine Änderung der GPU-Layer lädt das Übersetzungsmodell neu.
+Tastenkürzel sollten Ctrl/Shift enthalten, um Konflikte mit dem System zu vermeiden.</translation>
+    </message>
+    <message>
+        <source>GPU suggestion</source>
+        <translation>GPU-Empfehlung</translation>
+    </message>
+    <message>
+        <source>No ggml backend shared object detected; suggested layers set to 0 (CPU).
+Please build and copy the CUDA/Vulkan shared objects first.</source>
+        <translation>Keine ggml-Backend-Bibliothek (.so) gefunden; empfohlene Layer auf 0 gesetzt (CPU).
+Bitte erstellen und kopieren Sie zuerst die CUDA-/Vulkan-Bibliotheken (.so).</translation>
+    </message>
+    <message>
+        <source>GPU backend not ready</source>
+        <translation>GPU-Backend nicht bereit</translation>
+    </message>
+    <message>
+        <source>No libggml-cuda.so / libggml-vulkan.so detected; layers &gt; 0 will likely have no effect.
+Save this setting anyway?
+
+Choose &quot;No&quot; to revert to 0.</source>
+        <translation>Keine libggml-cuda.so / libggml-vulkan.so gefunden; Layer &gt; 0 haben wahrscheinlich keine Wirkung.
+Diese Einstellung trotzdem speichern?
+
+Wählen Sie „Nein“, um auf 0 zurückzusetzen.</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::TermBaseDialog</name>
+    <message>
+        <source>Glossary · Tessaro</source>
+        <translation>Glossar · Tessaro</translation>
+    </message>
+    <message>
+        <source>When the source text matches a term during translation, the translation below is used first (local, offline).
+CSV format: source,target[,note]</source>
+        <translation>Enthält der Ausgangstext bei der Übersetzung einen dieser Begriffe, wird bevorzugt die unten hinterlegte Übersetzung verwendet (lokal, offline).
+CSV-Format: source,target[,note]</translation>
+    </message>
+    <message>
+        <source>Source term</source>
+        <translation>Ausgangsbegriff</translation>
+    </message>
+    <message>
+        <source>Translation</source>
+        <translation>Übersetzung</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Notiz</translation>
+    </message>
+    <message>
+        <source>Note (optional)</source>
+        <translation>Notiz (optional)</translation>
+    </message>
+    <message>
+        <source>Add/Update</source>
+        <translation>Hinzufügen/Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Remove selected</source>
+        <translation>Auswahl entfernen</translation>
+    </message>
+    <message>
+        <source>Import CSV…</source>
+        <translation>CSV importieren…</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Glossary</source>
+        <translation>Glossar</translation>
+    </message>
+    <message>
+        <source>Please fill in both the source term and its translation.</source>
+        <translation>Bitte geben Sie sowohl den Ausgangsbegriff als auch seine Übersetzung ein.</translation>
+    </message>
+    <message>
+        <source>Import term CSV</source>
+        <translation>Begriffe aus CSV importieren</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv);;All files (*.*)</source>
+        <translation>CSV (*.csv);;Alle Dateien (*.*)</translation>
+    </message>
+    <message>
+        <source>Import failed</source>
+        <translation>Import fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Import complete</source>
+        <translation>Import abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Terms imported. Total now %1.</source>
+        <translation>Begriffe importiert. Insgesamt jetzt %1.</translation>
+    </message>
+    <message>
+        <source>Export term CSV</source>
+        <translation>Begriffe als CSV exportieren</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Export failed</source>
+        <translation>Export fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Export complete</source>
+        <translation>Export abgeschlossen</translation>
+    </message>
+</context>
+</TS>
