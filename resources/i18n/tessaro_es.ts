@@ -71,7 +71,7 @@
     </message>
     <message>
         <source>No terms imported (need source,target columns)</source>
-        <translation>No se importó ningún término (se necesitan las columnas origen,destino)</translation>
+        <translation>No se importó ningún término (se necesitan las columnas source,target)</translation>
     </message>
     <message>
         <source>Cannot write CSV</source>
@@ -758,7 +758,7 @@ Elija «No» para volver a 0.</translation>
         <source>When the source text matches a term during translation, the translation below is used first (local, offline).
 CSV format: source,target[,note]</source>
         <translation>Si durante la traducción el texto de origen coincide con un término, se usa con prioridad la traducción indicada abajo (local, sin conexión).
-Formato CSV: origen,destino[,nota]</translation>
+Formato CSV: source,target[,note]</translation>
     </message>
     <message>
         <source>Source term</source>
