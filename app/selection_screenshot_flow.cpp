@@ -68,8 +68,8 @@ void Tessaro::onOcrFinished(OcrResult result)
     if (!result.ok) {
         showPopup(tr("Tessaro · Screenshot OCR"), QString(), result.error);
         statusBar()->showMessage(tr("OCR not completed"), 5000);
-        showNormal();
-        activateWindow();
+        // Back in its normal state and active, as from the tray.
+        showFromTray();
         return;
     }
     m_ui->sourceEdit->setPlainText(result.text);
