@@ -1,7 +1,9 @@
 #include "application.h"
 
+#include "abandoned_model_copies.h"
 #include "app_settings.h"
 #include "single_instance.h"
+#include "termination_signals.h"
 #include "tessaro_window.h"
 #include "theme.h"
 #include "translation_types.h"
@@ -36,6 +38,12 @@ int runTessaro(QApplication &app)
     if (!instance.listen(&error))
         qWarning("Tessaro: a second start will not find this one: %s", qPrintable(error));
 
+    // A logout or `kill` quits as "Quit Completely" does, so that the window's destructor runs; a
+    // signal that comes before the window exists waits in the pipe for the event loop.
+    TerminationSignals terminationSignals;
+    // Copies that a run ended by a crash or a kill could not remove; each is as large as the model.
+    removeAbandonedModelCopies();
+
     AppSettings::instance().load();
     installUiTranslator();
 
@@ -44,6 +52,7 @@ int runTessaro(QApplication &app)
     QObject::connect(&instance, &SingleInstance::showRequested, window.get(), &Tessaro::showFromTray);
     window->show();
     applyTheme();
+    QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), &Tessaro::onQuitApp);
 
     const int exitCode = app.exec();
     // The window goes before the application object; its destructor releases the model and stores.

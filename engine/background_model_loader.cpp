@@ -1,6 +1,7 @@
 #include "background_model_loader.h"
 
 #include "model_locator.h"
+#include "model_probe.h"
 #include "translation_engine.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,9 @@ BackgroundModelLoader::BackgroundModelLoader(ITranslationEngine *engine, const Q
     : QObject(parent)
     , m_engine(engine)
     , m_applicationDirectory(applicationDirectory)
+    , m_check([probe = ModelProbe()](const QString &modelFile, const QString &fileToLoad, QString *reason) {
+        return probe.check(modelFile, fileToLoad, reason);
+    })
 {
 }
 
@@ -51,7 +55,7 @@ void BackgroundModelLoader::startLoading(const QString &modelFile)
 {
     ++m_running;
     m_threads.removeAll(QPointer<QThread>());
-    QThread *thread = QThread::create([this, modelFile] {
+    QThread *thread = QThread::create([this, modelFile, check = m_check] {
         const QString copy = unscrambleModelHeader(modelFile);
         if (!copy.isEmpty()) {
             QMutexLocker lock(&m_copiesMutex);
@@ -59,8 +63,12 @@ void BackgroundModelLoader::startLoading(const QString &modelFile)
         }
         const QString chosen = copy.isEmpty() ? modelFile : copy;
         bool ok = false;
+        QString reason;
         try {
-            ok = m_engine->loadModel(chosen);
+            if (check && !check(modelFile, chosen, &reason))
+                m_engine->refuseModel(chosen, reason);
+            else
+                ok = m_engine->loadModel(chosen);
         } catch (...) {
             ok = false;
         }

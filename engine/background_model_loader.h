@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QThread;
 
 namespace tessaro {
@@ -42,6 +44,14 @@ public:
     // Starts loading `modelFile` (unscrambled first if needed) on a new thread.
     void startLoading(const QString &modelFile);
 
+    // Decides on the load thread, before the engine sees it, whether a model file may be loaded:
+    // (file found, file to load: the unscrambled copy or the file itself, reason out). A refused
+    // file fails the load with the reason in the engine's status (ITranslationEngine::refuseModel).
+    // The default runs ModelProbe::check; an empty function loads every file unchecked. Set it
+    // before start().
+    using ModelCheck = std::function<bool(const QString &modelFile, const QString &fileToLoad, QString *reason)>;
+    void setModelCheck(ModelCheck check) { m_check = std::move(check); }
+
     // True while at least one load has not delivered its outcome yet.
     bool isLoading() const { return m_running > 0; }
     // The unscrambled copy the last finished load gave to the engine; empty when it loaded the file
@@ -62,6 +72,7 @@ private:
     void removeFinishedCopiesExcept(const QString &keep);
 
     ITranslationEngine *m_engine;
+    ModelCheck m_check;
     QString m_applicationDirectory;
     int m_running = 0;
     QString m_currentCopy;

@@ -110,6 +110,14 @@ bool HyMtEngine::loadModel(const QString &path)
     return false;
 }
 
+void HyMtEngine::refuseModel(const QString &path, const QString &detail)
+{
+    unloadModel();
+    setStatus(tr("Model load failed: %1").arg(QFileInfo(path).fileName()) +
+              (detail.isEmpty() ? tr(" (check that the GGUF is intact)") : QStringLiteral(" (%1)").arg(detail)));
+    emit readyChanged(false);
+}
+
 void HyMtEngine::unloadModel()
 {
     m_runtime->unload();

@@ -38,6 +38,7 @@ public:
     // when it cannot; during a reload the engine stays ready until the new load fails.
     bool loadModel(const QString &path) override;
     void unloadModel() override;
+    void refuseModel(const QString &path, const QString &detail) override;
 
 public slots:
     void translate(const tessaro::TranslateRequest &request) override;

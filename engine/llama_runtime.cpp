@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 
 namespace tessaro {
 
@@ -55,6 +56,23 @@ void clearErrorLog()
 }
 
 std::once_flag g_libraryInit;
+
+// llama.cpp is C++ inside and lets some exceptions out of its C functions (a vocabulary whose byte
+// tokens are misnamed makes the tokenizer throw std::out_of_range). None may leave our calls: each
+// step runs through this and turns an exception into that step's failure, with the reason logged.
+template <typename Step>
+bool runGuarded(const char *what, Step &&step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "llama.cpp: %s: %s\n", what, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "llama.cpp: %s: unknown exception\n", what);
+    }
+    return false;
+}
 
 int64_t nanosecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -118,31 +136,43 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers)
     llama_model_params modelParams = llama_model_default_params();
     modelParams.n_gpu_layers = gpuLayers;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
-    m_state->model.reset(llama_model_load_from_file(file.constData(), modelParams));
-    if (!m_state->model)
+    const bool loaded = runGuarded("model load", [&] {
+        m_state->model.reset(llama_model_load_from_file(file.constData(), modelParams));
+    });
+    if (!loaded || !m_state->model) {
+        m_state->release();
         return false;
+    }
     m_state->vocab = llama_model_get_vocab(m_state->model.get());
 
     llama_context_params contextParams = llama_context_default_params();
     contextParams.n_ctx = kContextSize;
     contextParams.n_batch = kContextSize;
     capThreadsToProcessors(contextParams);
-    m_state->context.reset(llama_init_from_model(m_state->model.get(), contextParams));
-    if (!m_state->context) {
+    const bool created = runGuarded("context creation", [&] {
+        m_state->context.reset(llama_init_from_model(m_state->model.get(), contextParams));
+    });
+    if (!created || !m_state->context) {
         m_state->release();
         return false;
     }
     m_state->contextSize = kContextSize;
 
-    llama_sampler_chain_params chainParams = llama_sampler_chain_default_params();
-    llama_sampler *chain = llama_sampler_chain_init(chainParams);
-    llama_sampler_chain_add(chain, llama_sampler_init_top_k(20));
-    llama_sampler_chain_add(chain, llama_sampler_init_top_p(0.6f, 1));
-    llama_sampler_chain_add(chain, llama_sampler_init_temp(0.7f));
-    llama_sampler_chain_add(chain,
-                            llama_sampler_init_penalties(llama_vocab_n_tokens(m_state->vocab), 64, 1.05f, 0.0f, 0.0f));
-    llama_sampler_chain_add(chain, llama_sampler_init_dist(LLAMA_DEFAULT_SEED));
-    m_state->sampler.reset(chain);
+    const bool sampling = runGuarded("sampler chain", [&] {
+        llama_sampler_chain_params chainParams = llama_sampler_chain_default_params();
+        llama_sampler *chain = llama_sampler_chain_init(chainParams);
+        llama_sampler_chain_add(chain, llama_sampler_init_top_k(20));
+        llama_sampler_chain_add(chain, llama_sampler_init_top_p(0.6f, 1));
+        llama_sampler_chain_add(chain, llama_sampler_init_temp(0.7f));
+        llama_sampler_chain_add(
+            chain, llama_sampler_init_penalties(llama_vocab_n_tokens(m_state->vocab), 64, 1.05f, 0.0f, 0.0f));
+        llama_sampler_chain_add(chain, llama_sampler_init_dist(LLAMA_DEFAULT_SEED));
+        m_state->sampler.reset(chain);
+    });
+    if (!sampling || !m_state->sampler) {
+        m_state->release();
+        return false;
+    }
     return true;
 }
 
@@ -172,27 +202,38 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error)
     // Chat formatting, sized for the common case and grown once when the template needs more.
     const QByteArray content = prompt.toUtf8();
     const llama_chat_message message{"user", content.constData()};
-    const char *chatTemplate = llama_model_chat_template(s.model.get(), nullptr);
     std::vector<char> formatted(size_t(4) * size_t(s.contextSize));
-    int32_t length =
-        llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(), int32_t(formatted.size()));
-    if (length > int32_t(formatted.size())) {
-        formatted.resize(size_t(length) + 1);
-        length =
-            llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(), int32_t(formatted.size()));
-    }
+    int32_t length = -1;
+    // A template step that throws counts as one that failed: the prompt goes in as it is.
+    if (!runGuarded("chat template", [&] {
+            const char *chatTemplate = llama_model_chat_template(s.model.get(), nullptr);
+            length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
+                                               int32_t(formatted.size()));
+            if (length > int32_t(formatted.size())) {
+                formatted.resize(size_t(length) + 1);
+                length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
+                                                   int32_t(formatted.size()));
+            }
+        }))
+        length = -1;
     QByteArray text;
     if (length < 0)
         text = content + '\n';
     else
         text = QByteArray(formatted.data(), length);
 
-    const int32_t counted = llama_tokenize(s.vocab, text.constData(), int32_t(text.size()), nullptr, 0, true, true);
-    if (counted >= 0 || counted == INT32_MIN)
-        return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Tokenization failed"));
-    std::vector<llama_token> tokens(size_t(-counted));
-    if (llama_tokenize(s.vocab, text.constData(), int32_t(text.size()), tokens.data(), int32_t(tokens.size()), true,
-                       true) < 0)
+    std::vector<llama_token> tokens;
+    bool tokenized = false;
+    if (!runGuarded("tokenize", [&] {
+            const int32_t counted =
+                llama_tokenize(s.vocab, text.constData(), int32_t(text.size()), nullptr, 0, true, true);
+            if (counted >= 0 || counted == INT32_MIN)
+                return;
+            tokens.resize(size_t(-counted));
+            tokenized = llama_tokenize(s.vocab, text.constData(), int32_t(text.size()), tokens.data(),
+                                       int32_t(tokens.size()), true, true) >= 0;
+        }) ||
+        !tokenized)
         return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Tokenization failed"));
     s.timings.promptTokens = int(tokens.size());
 
@@ -209,14 +250,26 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error)
             contextFull = true;
             break;
         }
-        if (llama_decode(s.context.get(), batch) != 0)
+        int32_t decoded = -1;
+        if (!runGuarded("decode", [&] {
+                decoded = llama_decode(s.context.get(), batch);
+                if (decoded == 0)
+                    current = llama_sampler_sample(s.sampler.get(), s.context.get(), -1);
+            }) ||
+            decoded != 0)
             return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Inference decoding failed"));
         if (s.timings.promptDecodedNs == 0)
             s.timings.promptDecodedNs = nanosecondsSince(started);
-        current = llama_sampler_sample(s.sampler.get(), s.context.get(), -1);
-        if (llama_vocab_is_eog(s.vocab, current))
+        bool endOfGeneration = false;
+        int32_t pieceLength = -1;
+        if (!runGuarded("token rendering", [&] {
+                endOfGeneration = llama_vocab_is_eog(s.vocab, current);
+                if (!endOfGeneration)
+                    pieceLength = llama_token_to_piece(s.vocab, current, piece, int32_t(sizeof piece), 0, true);
+            }))
+            return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Token decode failed"));
+        if (endOfGeneration)
             break;
-        const int32_t pieceLength = llama_token_to_piece(s.vocab, current, piece, int32_t(sizeof piece), 0, true);
         if (pieceLength < 0)
             return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Token decode failed"));
         answer.append(piece, pieceLength);

@@ -21,6 +21,14 @@ public:
     virtual QString statusText() const = 0;
     virtual bool loadModel(const QString &path) = 0;
     virtual void unloadModel() = 0;
+    // A model file turned away before it reached loadModel (it failed the check in a separate
+    // process): any model is freed, the engine is not ready, and the status says that `path` failed
+    // to load, with `detail`. Engines without a status of their own ignore it.
+    virtual void refuseModel(const QString &path, const QString &detail)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(detail);
+    }
 
 public slots:
     virtual void translate(const tessaro::TranslateRequest &request) = 0;

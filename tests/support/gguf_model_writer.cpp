@@ -97,7 +97,8 @@ bool writeGgufModel(const GgufModelDescription &model, const QString &path, QStr
     gguf_set_val_u32(g, "general.file_type", 0);  // all F32
     gguf_set_val_u32(g, "llama.context_length", uint32_t(model.contextLength));
     gguf_set_val_u32(g, "llama.embedding_length", uint32_t(model.embedding));
-    gguf_set_val_u32(g, "llama.block_count", uint32_t(model.layers));
+    gguf_set_val_u32(g, "llama.block_count",
+                     uint32_t(model.declaredLayers >= 0 ? model.declaredLayers : model.layers));
     gguf_set_val_u32(g, "llama.feed_forward_length", uint32_t(model.feedForward));
     gguf_set_val_u32(g, "llama.attention.head_count", uint32_t(model.heads));
     gguf_set_val_u32(g, "llama.attention.head_count_kv", uint32_t(model.kvHeads));

@@ -22,6 +22,7 @@ struct GgufToken {
 struct GgufModelDescription {
     int embedding = 32;
     int layers = 1;
+    int declaredLayers = -1;  // the block count the header claims; -1: `layers`
     int heads = 2;
     int kvHeads = 2;
     int feedForward = 64;
