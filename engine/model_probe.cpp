@@ -70,6 +70,10 @@ bool ModelProbe::run(const QString &fileToLoad, QString *detail) const
     };
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
+    // On an assertion ggml would attach a debugger for a backtrace: slow, and it buries the reason.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GGML_NO_BACKTRACE"), QStringLiteral("1"));
+    probe.setProcessEnvironment(environment);
     probe.start(m_program, {QFileInfo(fileToLoad).absoluteFilePath()});
     if (!probe.waitForStarted())
         return fail(QStringLiteral("the model check could not start: %1").arg(probe.errorString()));

@@ -14,9 +14,14 @@
 
 namespace {
 
+// Error lines only; a continuation line counts at the level of the line it continues (the
+// library continues its info-level progress dots too).
 void logErrors(ggml_log_level level, const char *text, void * /*userData*/)
 {
-    if (level >= GGML_LOG_LEVEL_ERROR && text)
+    static ggml_log_level last = GGML_LOG_LEVEL_NONE;
+    if (level != GGML_LOG_LEVEL_CONT)
+        last = level;
+    if (last >= GGML_LOG_LEVEL_ERROR && text)
         std::fputs(text, stderr);
 }
 

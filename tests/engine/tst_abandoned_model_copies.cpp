@@ -50,8 +50,9 @@ void TestAbandonedModelCopies::removesOnlyCopiesNobodyHolds()
     QVERIFY(mapping != MAP_FAILED);
     const auto *view = static_cast<const uchar *>(mapping);
 
+    const QString abandonedPath = QFileInfo(abandoned).canonicalFilePath();
     const QStringList removed = removeAbandonedModelCopies(folder.path());
-    QCOMPARE(removed, QStringList{QFileInfo(abandoned).canonicalFilePath()});
+    QCOMPARE(removed, QStringList{abandonedPath});
     QVERIFY(!QFile::exists(abandoned));
     QVERIFY(QFile::exists(open));
     QVERIFY(QFile::exists(mapped));

@@ -65,9 +65,12 @@ void TestHostileModels::probeRefusesWhatAbortsTheLibrary_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("block count 0") << m_hostile.zeroBlocks() << QString();
-    QTest::newRow("block count past the limit") << m_hostile.tooManyBlocks() << QString();
-    QTest::newRow("two tokens with one text") << m_hostile.duplicateTokenText() << QString();
+    // The library's assertion texts: the process died of them, the reason survives.
+    QTest::newRow("block count 0") << m_hostile.zeroBlocks() << QStringLiteral("GGML_ASSERT(hparams.n_layer");
+    QTest::newRow("block count past the limit")
+        << m_hostile.tooManyBlocks() << QStringLiteral("GGML_ASSERT(hparams.n_layer");
+    QTest::newRow("two tokens with one text")
+        << m_hostile.duplicateTokenText() << QStringLiteral("GGML_ASSERT(id_to_token.size() == token_to_id.size())");
     QTest::newRow("throwing tokenizer") << m_hostile.misnamedByteTokens() << QStringLiteral("threw");
     QTest::newRow("truncated") << m_models.truncated() << QStringLiteral("could not be loaded");
 }
@@ -118,8 +121,9 @@ void TestHostileModels::passedFileIsNotProbedAgainUntilItChanges()
     QFile file(model);
     QVERIFY(file.open(QIODevice::Append));
     QVERIFY(file.write("x", 1) == 1);
-    file.close();
+    QVERIFY(file.flush());
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
     QVERIFY(!ModelProbe::passedBefore(model));
     QVERIFY(!impatient.check(model, model, &detail));
 }
@@ -146,6 +150,7 @@ void TestHostileModels::loaderTurnsAnAbortingModelIntoAFailedLoad()
     QVERIFY(!engine.isReady());
     const QString status = engine.statusText();
     QVERIFY2(status.startsWith(QStringLiteral("Model load failed: duplicate-token-text.gguf (")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("GGML_ASSERT")), qPrintable(status));
 
     // A sound model afterwards loads and translates in the same process.
     loader.startLoading(m_models.chain());
