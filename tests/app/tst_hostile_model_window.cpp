@@ -1,0 +1,83 @@
+// The main window given a model file that makes llama.cpp abort: the user gets the failed-load
+// messages and keeps the window, which then still works with a sound model.
+#include "app_settings.h"
+#include "app_test_fixtures.h"
+#include "engine_fixture_models.h"
+#include "engine_hostile_models.h"
+#include "hy_mt_engine.h"
+#include "message_box.h"
+#include "model_locator.h"
+#include "model_probe.h"
+#include "tessaro_window.h"
+#include "test_environment.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <memory>
+
+using namespace tessaro;
+using namespace tessaro::test;
+
+class TestHostileModelWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void abortingModelFailsTheLoadNotTheWindow_data();
+    void abortingModelFailsTheLoadNotTheWindow();
+
+private:
+    QTemporaryDir m_fixtureDir;
+    EngineFixtureModels m_models;
+    HostileModels m_hostile;
+};
+
+void TestHostileModelWindow::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessaro"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaro"));
+    QString error;
+    QVERIFY2(m_models.writeAll(m_fixtureDir.path(), kModelHeaderXorKey, &error), qPrintable(error));
+    QVERIFY2(m_hostile.writeAll(m_fixtureDir.path(), &error), qPrintable(error));
+    MessageBox::setNonInteractive(true);
+}
+
+void TestHostileModelWindow::init()
+{
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("onboarding/welcomeV1Shown"), true);
+    AppSettings::instance().load();
+}
+
+void TestHostileModelWindow::abortingModelFailsTheLoadNotTheWindow_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::newRow("block count 0") << m_hostile.zeroBlocks();
+    QTest::newRow("block count past the limit") << m_hostile.tooManyBlocks();
+    QTest::newRow("two tokens with one text") << m_hostile.duplicateTokenText();
+    QTest::newRow("throwing tokenizer") << m_hostile.misnamedByteTokens();
+}
+
+void TestHostileModelWindow::abortingModelFailsTheLoadNotTheWindow()
+{
+    QFETCH(QString, model);
+    AppFolder folder(model);
+    Tessaro window(TessaroEnvironment{folder.path()});
+    window.show();
+    QSignalSpy loaded(&window, &Tessaro::modelLoadFinished);
+    for (int i = 0; i < 60 && loaded.isEmpty(); ++i)
+        loaded.wait(1000);
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(loaded.first().first().toBool(), false);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Model failed to load. Please check the model file."));
+    QVERIFY2(window.modelStatus().startsWith(QStringLiteral("Model load failed: Hy-MT2-1.8B-Q4_K_M.gguf (")),
+             qPrintable(window.modelStatus()));
+    QVERIFY(!window.engine()->isReady());
+    QVERIFY(!ModelProbe::passedBefore(QDir(folder.path()).filePath(QStringLiteral("models/Hy-MT2-1.8B-Q4_K_M.gguf"))));
+}
+
+TESSARO_TEST_MAIN(TestHostileModelWindow)
+#include "tst_hostile_model_window.moc"
