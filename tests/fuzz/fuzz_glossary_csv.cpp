@@ -1,5 +1,7 @@
-// Glossary CSV import on arbitrary bytes, then the round trip: what one import stored, exported and
-// imported into an empty glossary, comes back term for term.
+// Glossary CSV exchange on arbitrary bytes. The first byte picks where the terms come from: even,
+// the rest is a CSV file to import; odd, the rest is a list of terms as a user types them (records
+// split by 0x1E, fields by 0x1F), stored directly. Either way the round trip must hold: the stored
+// terms, exported and imported into an empty glossary, come back term for term.
 #include "fuzz_support.h"
 #include "term_base.h"
 
@@ -27,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::ensureApplication();
     const QDir scratch(fuzz::scratchFolder());
-    const QString input = fuzz::writeInput(QStringLiteral("input.csv"), data, size);
+    if (size == 0)
+        return 0;
+    const bool typedTerms = (data[0] & 1) != 0;
+    const QString input = fuzz::writeInput(QStringLiteral("input.csv"), data + 1, size - 1);
     const QString exported = scratch.filePath(QStringLiteral("exported.csv"));
     for (const QString &name : {QStringLiteral("first.db"), QStringLiteral("second.db")})
         QFile::remove(scratch.filePath(name));
@@ -37,8 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TermBase first;
         fuzz::require(first.open(scratch.filePath(QStringLiteral("first.db"))), "glossary cannot be opened");
         QString error;
-        const bool ok = first.importCsv(input, &error);
-        fuzz::require(ok == (first.count() > 0), "import result disagrees with the terms stored");
+        if (typedTerms) {
+            const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), int(size - 1));
+            for (const QString &record : text.split(QChar(0x1E))) {
+                const QStringList fields = record.split(QChar(0x1F));
+                first.upsert({fields.value(0), fields.value(1), fields.value(2)});
+            }
+        } else {
+            const bool ok = first.importCsv(input, &error);
+            fuzz::require(ok == (first.count() > 0), "import result disagrees with the terms stored");
+        }
         imported = first.terms();
         if (imported.isEmpty())
             return 0;
