@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 
@@ -14,7 +15,8 @@ namespace {
 
 const QString kCheckedModelKey = QStringLiteral("engine/checkedModel");
 constexpr int kDetailLines = 3;
-constexpr int kDetailCharacters = 300;
+// As much as the status panel shows of an in-process load failure.
+constexpr int kDetailCharacters = 180;
 
 // One line naming a file in the state it has now: an edit or a replacement changes it.
 QString fileIdentity(const QString &modelFile)
@@ -37,7 +39,10 @@ QString lastLines(const QByteArray &output)
         if (!line.isEmpty())
             lines.prepend(line);
     }
-    return lines.join(QLatin1Char(' ')).right(kDetailCharacters);
+    // The library's assertions name their source file by the path it was built in: the file name
+    // says as much and leaves room for the reason.
+    static const QRegularExpression buildPath(QStringLiteral("\\S*/([^/\\s]+\\.(?:c|cc|cpp|h):\\d+)"));
+    return lines.join(QLatin1Char(' ')).replace(buildPath, QStringLiteral("\\1")).right(kDetailCharacters);
 }
 
 } // namespace

@@ -66,7 +66,9 @@ void TestHostileModels::probeRefusesWhatAbortsTheLibrary_data()
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("reason");
     // The library's assertion texts: the process died of them, the reason survives.
-    QTest::newRow("block count 0") << m_hostile.zeroBlocks() << QStringLiteral("GGML_ASSERT(hparams.n_layer");
+    // (with the source file by its name only, not the path it was built in).
+    QTest::newRow("block count 0") << m_hostile.zeroBlocks()
+                                   << QStringLiteral("GGML_ASSERT(hparams.n_layer");
     QTest::newRow("block count past the limit")
         << m_hostile.tooManyBlocks() << QStringLiteral("GGML_ASSERT(hparams.n_layer");
     QTest::newRow("two tokens with one text")
@@ -84,6 +86,8 @@ void TestHostileModels::probeRefusesWhatAbortsTheLibrary()
     QVERIFY(!detail.isEmpty());
     if (!reason.isEmpty())
         QVERIFY2(detail.contains(reason), qPrintable(detail));
+    QVERIFY2(detail.size() <= 180, qPrintable(detail));
+    QVERIFY2(!detail.contains(QLatin1Char('/')), qPrintable(detail));
     QVERIFY(!ModelProbe::passedBefore(model));
 }
 
