@@ -66,14 +66,18 @@ void ScreenshotCapture::startCapture()
         overlay->setAttribute(Qt::WA_DeleteOnClose);
         overlay->setScreen(screen);
         overlay->setGeometry(screen->geometry());
+        const int slot = int(run->overlays.size());
         run->overlays.append(overlay);
         connect(overlay, &ScreenshotOverlay::regionSelected, this,
                 [this, run](const QPixmap &cropped) { finishRun(run, &cropped); });
         connect(overlay, &ScreenshotOverlay::cancelled, this, [this, run] { finishRun(run, nullptr); });
         // An overlay that goes away without an outcome must not leave the run open for good, since
         // an open run makes every later start a no-op.
-        connect(overlay, &QObject::destroyed, this, [this, run](QObject *gone) {
-            run->overlays.removeIf([gone](const QPointer<ScreenshotOverlay> &o) { return o.data() == gone; });
+        // A widget reports its destruction before its QPointers clear, and by then it is only a
+        // QWidget: its slot is emptied by position, never read through the pointer.
+        connect(overlay, &QObject::destroyed, this, [this, run, slot](QObject *) {
+            if (slot < run->overlays.size())
+                run->overlays[slot] = nullptr;
             finishRun(run, nullptr);
         });
         overlay->show();
