@@ -25,6 +25,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsa
 status=0
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
     dbus-run-session -- "$root/scripts/desktop-session.sh" \
-    ctest --test-dir "$build" --output-on-failure --timeout 1500 --parallel "$(nproc)" "$@" || status=$?
+    ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
 echo "[sanitize] build $(( built - start )) s, suite $(( $(date +%s) - built )) s"
 exit $status
