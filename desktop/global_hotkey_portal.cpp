@@ -158,8 +158,9 @@ private slots:
         const QVariantList arguments = message.arguments();
         if (arguments.size() < 2 || m_session.isEmpty() || sessionOf(arguments.at(0)) != m_session)
             return;
+        // Only what the desktop bound: a refused binding's session fires nothing.
         const std::optional<int> id = idForName(arguments.at(1).toString());
-        if (id && onActivated)
+        if (id && m_triggers.contains(*id) && m_state == GlobalHotkey::PortalState::Bound && onActivated)
             onActivated(*id);
     }
 
