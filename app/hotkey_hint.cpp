@@ -52,6 +52,9 @@ void Tessaro::updateHotkeyHint()
     } else if (!allRegistered) {
         remark = tr(" (some failed to register — possibly in use)");
     }
+    // The remarks that name the command options are long: wrapped, they keep the window's minimum
+    // width within a laptop's screen.
+    m_ui->hotkeyHintLabel->setWordWrap(true);
     m_ui->hotkeyHintLabel->setText(
         tr("Hotkeys: %1 Translate selection · %2 Screenshot OCR · Close to tray").arg(translateKeys, ocrKeys) + remark);
 }

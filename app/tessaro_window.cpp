@@ -96,6 +96,9 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     connect(m_hotkeys.get(), &GlobalHotkey::portalStateChanged, this, &Tessaro::updateHotkeyHint);
     // Where the selection is offered only to the focused window, the popup takes the focus first.
     m_selectionCapture->setFocusTaker([this] {
+        // A compositor gives the focus to a window as it maps; one already mapped stays unfocused.
+        if (m_popup->isVisible() && !m_popup->isActiveWindow())
+            m_popup->hide();
         showPopup(tr("Tessaro · Translate Selection"), QString(), QString());
         m_popup->activateWindow();
     });
