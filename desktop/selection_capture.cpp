@@ -15,8 +15,8 @@ namespace {
 constexpr int kPolls = 20;
 constexpr int kPollIntervalMs = 25;
 
-// Where no program may send keys to another (a Wayland session without X11), nothing is sent and
-// the clipboard is read through Qt: the capture then reports that nothing was selected.
+// Without any display to send keys on (the offscreen platform), nothing is sent and the clipboard
+// is read through Qt: the capture then reports that nothing was selected.
 class ClipboardOnlyCopy : public SyntheticCopy {
 public:
     void prepareClipboardChange() override {}
