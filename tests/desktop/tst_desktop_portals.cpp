@@ -1,7 +1,8 @@
 // The Wayland session's channels behind GlobalHotkey and ScreenshotCapture: the desktop's
 // GlobalShortcuts and Screenshot portals, played by fake_desktop_portal.py on a private session bus.
 // The test runs on the real X display as a program on XWayland would: XDG_SESSION_TYPE says
-// wayland, so the portals are the route; the screenshot overlay is dragged with xdotool.
+// wayland, so the portals are the route; the screenshot overlay is dragged with xdotool. A second
+// run does the same at device-pixel ratio 2 (QT_SCALE_FACTOR=2).
 #include "desktop_peer_process.h"
 #include "fake_portal_process.h"
 #include "global_hotkey.h"
@@ -222,11 +223,14 @@ void TestDesktopPortals::aMissingPortalIsReported()
 void TestDesktopPortals::thePortalsPictureGoesUnderTheOverlayAndTheDragCropsIt()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect geometry = screen->geometry();
+    // The portal's picture is in device pixels: at a device-pixel ratio of 2 (the scaled run) it is
+    // twice the screen's logical size, and its parts must go under the overlay at that ratio.
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect device(screen->geometry().topLeft() * ratio, screen->geometry().size() * ratio);
     // The desktop's picture: grey, with a block of colour that no real screen of the test shows.
-    QImage picture(geometry.size(), QImage::Format_RGB32);
+    QImage picture(device.size(), QImage::Format_RGB32);
     picture.fill(QColor(90, 90, 90));
-    const QRect block(400, 300, 200, 100);
+    const QRect block(QPoint(400, 300) * ratio, QSize(200, 100) * ratio);
     {
         QPainter painter(&picture);
         painter.fillRect(block, QColor(250, 20, 160));
@@ -251,16 +255,22 @@ void TestDesktopPortals::thePortalsPictureGoesUnderTheOverlayAndTheDragCropsIt()
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(portalFile), 5000);
     QTest::qWait(200);  // the overlay mapped and placed by the window manager
 
-    // A drag well inside the block: every pixel of the crop (the selection plus its margin) is the
-    // block's colour, which only the portal's picture has.
-    const QPoint from = geometry.topLeft() + block.topLeft() + QPoint(20, 20);
-    const QPoint to = geometry.topLeft() + block.bottomRight() - QPoint(20, 20);
+    // A drag well inside the block (xdotool speaks device pixels): every pixel of the crop (the
+    // selection plus its margin) is the block's colour, which only the portal's picture has.
+    const QPoint from = device.topLeft() + block.topLeft() + QPoint(20, 20) * ratio;
+    const QPoint to = device.topLeft() + block.bottomRight() - QPoint(20, 20) * ratio;
     QVERIFY(drag(from, to));
     QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, 5000);
     QCOMPARE(cancelled.size(), 0);
-    const QImage crop = captured.first().first().value<QPixmap>().toImage();
-    // The spanned rectangle includes both corners, plus the crop's margin of 2 on every side.
-    QCOMPARE(crop.size(), QSize(to.x() - from.x() + 1 + 4, to.y() - from.y() + 1 + 4));
+    const QPixmap cropped = captured.first().first().value<QPixmap>();
+    QCOMPARE(cropped.devicePixelRatio(), 1.0);
+    const QImage crop = cropped.toImage();
+    // The spanned rectangle includes both corners, plus the crop's margin of 2 logical pixels on
+    // every side; at ratio 2 a logical pixel more or less comes from rounding the pointer.
+    const QSize expected = QSize(to.x() - from.x() + 1, to.y() - from.y() + 1) + QSize(4, 4) * ratio;
+    QVERIFY2(qAbs(crop.width() - expected.width()) <= 2 * (ratio - 1) &&
+                 qAbs(crop.height() - expected.height()) <= 2 * (ratio - 1),
+             qPrintable(QStringLiteral("%1x%2").arg(crop.width()).arg(crop.height())));
     for (const QPoint &p : {QPoint(0, 0), QPoint(crop.width() - 1, crop.height() - 1), QPoint(crop.width() / 2, 3)})
         QCOMPARE(QColor(crop.pixel(p)), QColor(250, 20, 160));
     QVERIFY(!capture.isCapturing());
