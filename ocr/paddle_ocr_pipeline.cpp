@@ -16,6 +16,10 @@ namespace tessaro {
 namespace {
 
 constexpr int kLinePadding = 2;
+// Least difference between the darkest and the lightest pixel of a column that holds text.
+constexpr int kInkContrast = 48;
+// Above and below a line, a tenth of its height more than kLinePadding.
+constexpr int kLineExtraPaddingDivisor = 10;
 constexpr int kClassifierWidth = 192;
 // Lines per classifier run: a screen rarely shows more, and 64 lines take 7 MB of input.
 constexpr qsizetype kClassifierBatch = 64;
@@ -40,6 +44,42 @@ void setError(QString *error, const QString &text)
 QImage turned(const QImage &line)
 {
     return line.transformed(QTransform().rotate(180.0, Qt::ZAxis), Qt::FastTransformation);
+}
+
+// The line without the blank stretches at its left and right beyond half its height. The
+// detector grows every box to 1.75 times its width, so a long line's box is a third blank: the
+// classifier, which sees the whole box squeezed to 192 x 48, then takes upside-down text for upright
+// text, and the recogniser spends a third of its time on empty columns.
+QImage withoutBlankSides(const QImage &line)
+{
+    if (line.isNull() || line.width() <= line.height())
+        return line;
+    const QImage gray = line.convertToFormat(QImage::Format_Grayscale8);
+    const int width = gray.width();
+    std::vector<uchar> low(size_t(width), 255);
+    std::vector<uchar> high(size_t(width), 0);
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar *row = gray.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            low[size_t(x)] = std::min(low[size_t(x)], row[x]);
+            high[size_t(x)] = std::max(high[size_t(x)], row[x]);
+        }
+    }
+    auto hasInk = [&](int x) { return high[size_t(x)] - low[size_t(x)] >= kInkContrast; };
+    int first = 0;
+    while (first < width && !hasInk(first))
+        ++first;
+    if (first == width)
+        return line;
+    int last = width - 1;
+    while (last > first && !hasInk(last))
+        --last;
+    const int margin = line.height() / 2;
+    const int left = std::max(0, first - margin);
+    const int right = std::min(width - 1, last + margin);
+    if (left == 0 && right == width - 1)
+        return line;
+    return line.copy(left, 0, right - left + 1, line.height());
 }
 
 double elapsedMs(const QElapsedTimer &timer)
@@ -259,8 +299,15 @@ QList<QImage> PaddleOcrPipeline::lineImages(const QImage &image, const QList<QRe
 {
     QList<QImage> lines;
     const QRect imageRect = image.rect();
-    for (const QRect &box : boxes)
-        lines.append(image.copy(box.adjusted(-kLinePadding, -kLinePadding, kLinePadding, kLinePadding).intersected(imageRect)));
+    for (const QRect &box : boxes) {
+        // The detector's boxes hug the glyphs of screen text (13-17 px for 13-16 px fonts): a pixel
+        // or two more above and below keeps ascenders and descenders whole. Cut that close, the
+        // recogniser drops most spaces between English words (about one character in ten).
+        const int extra = box.height() / kLineExtraPaddingDivisor;
+        const QRect region = box.adjusted(-kLinePadding, -kLinePadding - extra, kLinePadding, kLinePadding + extra);
+        lines.append(m_trimLines ? withoutBlankSides(image.copy(region.intersected(imageRect)))
+                                 : image.copy(region.intersected(imageRect)));
+    }
     return lines;
 }
 

@@ -83,6 +83,8 @@ public:
 
     // Recognition batches of lines of similar width (off by default; measured in the benchmark).
     void setRecognitionBatching(bool on) { m_batchRecognition = on; }
+    // Whether line images lose the blank stretches at their sides (on by default).
+    void setLineTrimming(bool on) { m_trimLines = on; }
     // Intra-op threads for the sessions opened by the next load() (4 by default).
     void setThreads(int threads) { m_threads = threads; }
 
@@ -93,6 +95,7 @@ private:
     QList<QByteArray> m_table;
     bool m_loaded = false;
     bool m_batchRecognition = false;
+    bool m_trimLines = true;
     int m_threads = 4;
 
     QList<QImage> lineImages(const QImage &image, const QList<QRect> &boxes) const;

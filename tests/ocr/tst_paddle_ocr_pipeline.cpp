@@ -222,20 +222,21 @@ void TestPaddleOcrPipeline::turnsAnUpsideDownLine()
 
 void TestPaddleOcrPipeline::readsATurnedLineInsideAScreen()
 {
-    // A screen of upright lines with one pasted upside down, as a photo or a rotated window would
-    // show it: the turned line reads right side up in its place, and the others stay as they are.
+    // A screen of upright lines with one pasted upside down, as a rotated window would show it: the
+    // turned line reads right side up in its place, and the others stay as they are.
     OcrRenderStyle style;
     const QStringList lines = ocrLinesToWidth(style, 4, 600, 1);
-    RenderedText screen = renderOcrScreen(lines, style, QSize(800, 400));
-    QCOMPARE(screen.lines.size(), 4);
-    const QImage turnedLine = renderOcrLine(lines[2], style).transformed(QTransform().rotate(180.0));
+    QImage screen(800, 360, QImage::Format_RGB32);
+    screen.fill(style.background);
     {
-        QPainter painter(&screen.image);
-        painter.fillRect(QRect(0, 260, 800, 140), style.background);
-        painter.drawImage(QPoint(40, 280), turnedLine);
+        QPainter painter(&screen);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QImage line = renderOcrLine(lines[i], style);
+            painter.drawImage(QPoint(40, 40 + 70 * i), i == 2 ? line.transformed(QTransform().rotate(180.0)) : line);
+        }
     }
     PipelineRunStats stats;
-    const QString read = m_pipeline->run(screen.image, nullptr, &stats);
+    const QString read = m_pipeline->run(screen, nullptr, &stats);
     const QStringList readLines = read.split(QLatin1Char('\n'));
     QCOMPARE(readLines.size(), 4);
     for (int i = 0; i < 4; ++i) {
@@ -246,54 +247,39 @@ void TestPaddleOcrPipeline::readsATurnedLineInsideAScreen()
     QCOMPARE(stats.readRotated, 1);
 }
 
-namespace {
-
-// Upright lines of a full-width screen paragraph that the classifier, fed the line squeezed to
-// 192 x 48, calls upside down (found by rendering the sample sentences at these sizes).
-QList<QImage> uprightLinesCalledUpsideDown(const PaddleOcrPipeline &pipeline, QStringList *truths)
-{
-    QList<QImage> found;
-    for (OcrScript script : {OcrScript::Chinese, OcrScript::English}) {
-        for (int pixelSize : {13, 14, 15, 16}) {
-            for (int width : {1600, 1800}) {
-                OcrRenderStyle style;
-                style.script = script;
-                style.pixelSize = pixelSize;
-                const QStringList lines = ocrLinesToWidth(style, 10, width);
-                QList<QImage> images;
-                for (const QString &line : lines)
-                    images.append(renderOcrLine(line, style));
-                const QList<bool> verdicts = pipeline.upsideDown(images);
-                for (int i = 0; i < images.size(); ++i) {
-                    if (verdicts[i]) {
-                        found.append(images[i]);
-                        truths->append(lines[i]);
-                    }
-                }
-            }
-        }
-    }
-    return found;
-}
-
-}  // namespace
-
 void TestPaddleOcrPipeline::keepsAnUprightLineTheClassifierCallsUpsideDown()
 {
-    QStringList truths;
-    const QList<QImage> lines = uprightLinesCalledUpsideDown(*m_pipeline, &truths);
-    qInfo("%lld upright long lines called upside down", static_cast<long long>(lines.size()));
-    QVERIFY2(!lines.isEmpty(), "no upright line is called upside down any more: choose another fixture");
-    for (int i = 0; i < lines.size(); ++i) {
-        // Read as the classifier wants it, the line is lost; read both ways, it stays.
-        const QString asClassified = m_pipeline->decodeLine(m_pipeline->classify(lines[i]));
-        const QString read = m_pipeline->recognizeLine(lines[i]);
-        const double cer = characterErrorRate(truths[i], read, true);
-        qInfo("classified reading CER %.3f, kept reading CER %.3f",
-              characterErrorRate(truths[i], asClassified, true), cer);
-        QVERIFY2(cer <= 0.05, qPrintable(QStringLiteral("%1\\nread: %2").arg(truths[i], read)));
-        QCOMPARE(m_pipeline->run(lines[i]), read.trimmed());
-    }
+    // Full-width lines of a Chinese paragraph on a 1920x1080 screen: the classifier, fed each line
+    // squeezed to 192 x 48, calls some of these upright lines upside down. None may be read turned.
+    OcrRenderStyle style;
+    style.script = OcrScript::Chinese;
+    style.pixelSize = 16;
+    const RenderedText screen = renderOcrScreen(ocrLinesToWidth(style, 12, 1800), style, QSize(1920, 1080), 40, 1.8);
+    QList<QImage> lines;
+    for (const QString &text : screen.lines)
+        lines.append(renderOcrLine(text, style));
+    const QList<bool> verdicts = m_pipeline->upsideDown(lines);
+    const qsizetype called = verdicts.count(true);
+    qInfo("%lld of %lld upright full-width lines called upside down", static_cast<long long>(called),
+          static_cast<long long>(lines.size()));
+    QVERIFY2(called > 0, "no upright line is called upside down any more: choose another fixture");
+
+    // Read the way the classifier says, such a line is lost; read both ways, it stays.
+    const qsizetype first = verdicts.indexOf(true);
+    const QString asClassified = m_pipeline->decodeLine(m_pipeline->classify(lines[first]));
+    const QString kept = m_pipeline->recognizeLine(lines[first]);
+    qInfo("turned as classified: CER %.3f; kept: CER %.3f", characterErrorRate(screen.lines[first], asClassified, true),
+          characterErrorRate(screen.lines[first], kept, true));
+    QVERIFY(characterErrorRate(screen.lines[first], asClassified, true) > 0.5);
+    QVERIFY2(characterErrorRate(screen.lines[first], kept, true) <= 0.03, qPrintable(kept));
+
+    PipelineRunStats stats;
+    const QString read = m_pipeline->run(screen.image, nullptr, &stats);
+    qInfo("whole screen: %d lines, %d called upside down, %d read turned, CER %.4f", stats.lines,
+          stats.calledUpsideDown, stats.readRotated, characterErrorRate(screen.truth(), read));
+    QCOMPARE(stats.readRotated, 0);
+    QCOMPARE(read.count(QLatin1Char('\n')), screen.lines.size() - 1);
+    QVERIFY2(characterErrorRate(screen.truth(), read) <= 0.02, qPrintable(read));
 }
 
 void TestPaddleOcrPipeline::classifiesLinesInOneBatch()
