@@ -21,8 +21,9 @@ constexpr int kInkContrast = 48;
 // Above and below a line, a tenth of its height more than kLinePadding.
 constexpr int kLineExtraPaddingDivisor = 10;
 constexpr int kClassifierWidth = 192;
-// Lines per classifier run: a screen rarely shows more, and 64 lines take 7 MB of input.
-constexpr qsizetype kClassifierBatch = 64;
+// Lines per classifier run: the runs for a screen of lines cost little more time than one run for
+// all of them, while one run for 18 lines raises the process's peak memory by about 15 MB.
+constexpr qsizetype kClassifierBatch = 8;
 // Lines per batched recogniser run, and how much wider than the narrowest a batch member may be
 // (in input pixels: at least this many, or a tenth of the narrowest width).
 constexpr qsizetype kRecognitionBatch = 8;
