@@ -125,6 +125,11 @@ public:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QString::number(threads));
+        // OpenMP's idle threads otherwise spin for a while after every parallel region; on a machine
+        // shared with builds, that spinning takes the cores the working threads need and makes
+        // Tesseract's times several times slower than they are on an idle machine. ONNX Runtime's
+        // pool sleeps when idle in the same way (the pipeline turns spinning off).
+        environment.insert(QStringLiteral("OMP_WAIT_POLICY"), QStringLiteral("PASSIVE"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--serve")} + arguments);

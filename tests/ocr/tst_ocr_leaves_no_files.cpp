@@ -61,7 +61,7 @@ void TestOcrLeavesNoFiles::anOcrRequestWritesNothing()
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral(OCR_RUN_CHILD), {repositoryModelsDirectory(), imagePath});
     QVERIFY(child.waitForStarted(10000));
-    QVERIFY(child.waitForFinished(120000));
+    QVERIFY(child.waitForFinished(240000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
