@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessaro {
 
@@ -48,7 +49,7 @@ QImage turned(const QImage &line)
 }
 
 // The line without the blank stretches at its left and right beyond half its height. The
-// detector grows every box to 1.75 times its width, so a long line's box is a third blank: the
+// detector grows every box to 1.75 times its width, so over a third of a long line is blank: the
 // classifier, which sees the whole box squeezed to 192 x 48, then takes upside-down text for upright
 // text, and the recogniser spends a third of its time on empty columns.
 QImage withoutBlankSides(const QImage &line)

@@ -173,7 +173,8 @@ void TestTesseractOcrEngine::combinedChineseReadsEnglishScreens()
 {
     // The Chinese choice with English installed reads an English screen about as well as English
     // alone, and far better than chi_sim alone: Tesseract really loaded both models.
-    const RenderedText rendered = screen(OcrScript::English, 15);
+    OcrRenderStyle style;
+    const RenderedText rendered = renderOcrScreen(ocrLinesToWidth(style, 4, 600), style, QSize(680, 260));
     double cer[3] = {};
     const Languages sets[3] = {Languages{kEnglish, kChinese}, Languages{kChinese}, Languages{kEnglish}};
     for (int i = 0; i < 3; ++i) {
