@@ -50,6 +50,7 @@ private slots:
     void cleanup();
     void startupShowsInitializingThenTheFourStatusLines();
     void translateShowsTheAnswerAndRecordsTheTrimmedSource();
+    void whiteSpaceOnlyDoesNothing_data();
     void whiteSpaceOnlyDoesNothing();
     void modelNotReadyShowsTheBoxAndKeepsTheResultPane();
     void matchedGlossaryTermReachesThePrompt();
@@ -162,13 +163,22 @@ void TestTessaroWindow::translateShowsTheAnswerAndRecordsTheTrimmedSource()
              QStringLiteral("History · 1 entries · local only"));
 }
 
+void TestTessaroWindow::whiteSpaceOnlyDoesNothing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("spaces and line breaks") << QStringLiteral("  \n\t \n ");
+    // Invisible format characters count as white space: a byte-order mark, zero-width spaces.
+    QTest::newRow("byte-order mark and zero-width characters") << QStringLiteral("\uFEFF \u200B\n\u2060");
+}
+
 void TestTessaroWindow::whiteSpaceOnlyDoesNothing()
 {
+    QFETCH(QString, source);
     auto window = makeWindow(m_models.chain());
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
     result->setPlainText(QStringLiteral("earlier result"));
     window->statusBar()->showMessage(QStringLiteral("earlier message"));
-    widget<QPlainTextEdit>(window.get(), "sourceEdit")->setPlainText(QStringLiteral("  \n\t \n "));
+    widget<QPlainTextEdit>(window.get(), "sourceEdit")->setPlainText(source);
     QTest::mouseClick(widget<QPushButton>(window.get(), "primaryButton"), Qt::LeftButton);
     QTest::qWait(300);
     QCOMPARE(result->toPlainText(), QStringLiteral("earlier result"));
