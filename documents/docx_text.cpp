@@ -19,9 +19,9 @@ bool isPatternSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool startsLike(const QByteArray &bytes, const char *pattern, int patternLength)
+bool startsLike(const char *bytes, int length, const char *pattern, int patternLength)
 {
-    return bytes.size() <= patternLength && std::memcmp(bytes.constData(), pattern, size_t(bytes.size())) == 0;
+    return length <= patternLength && std::memcmp(bytes, pattern, size_t(length)) == 0;
 }
 
 } // namespace
@@ -57,23 +57,27 @@ void DocxTextScanner::step(char c)
     switch (m_state) {
     case State::Search:
         if (c == '<') {
-            m_prefix = QByteArray(1, c);
+            m_prefix[0] = c;
+            m_prefixLength = 1;
             m_state = State::Prefix;
         }
         return;
     case State::Prefix: {
-        m_prefix += c;
-        if (m_prefix.size() == kParagraphEndLength && m_prefix == kParagraphEnd) {
+        m_prefix[m_prefixLength++] = c;
+        const bool paragraphEnd = startsLike(m_prefix, m_prefixLength, kParagraphEnd, kParagraphEndLength);
+        const bool runStart = startsLike(m_prefix, m_prefixLength, kRunStart, kRunStartLength);
+        if (paragraphEnd && m_prefixLength == kParagraphEndLength) {
             m_state = State::ParagraphEnd;
-        } else if (m_prefix.size() == kRunStartLength && m_prefix == kRunStart) {
+        } else if (runStart && m_prefixLength == kRunStartLength) {
             m_state = State::RunTag;
             m_innerEnd = -1;
             m_innerEndComplete = false;
-        } else if (!startsLike(m_prefix, kParagraphEnd, kParagraphEndLength)
-                   && !startsLike(m_prefix, kRunStart, kRunStartLength)) {
+        } else if (!paragraphEnd && !runStart) {
             // No match at this '<': the scan goes on from the byte after it.
-            const QByteArray rest = m_prefix.mid(1);
-            replay(rest.constData(), rest.size());
+            char rest[sizeof m_prefix];
+            const int restLength = m_prefixLength - 1;
+            std::memcpy(rest, m_prefix + 1, size_t(restLength));
+            replay(rest, restLength);
         }
         return;
     }
@@ -132,9 +136,10 @@ void DocxTextScanner::failRun(char c)
     if (m_innerEndComplete)
         m_out += '\n';
     m_runText.clear();
-    QByteArray again(kRunEnd, m_closeMatched);
-    again += c;
-    replay(again.constData(), again.size());
+    char again[kRunEndLength + 1];
+    std::memcpy(again, kRunEnd, size_t(m_closeMatched));
+    again[m_closeMatched] = c;
+    replay(again, m_closeMatched + 1);
 }
 
 QByteArray DocxTextScanner::finish()
@@ -145,8 +150,10 @@ QByteArray DocxTextScanner::finish()
     case State::RunTag:
         break;
     case State::Prefix: {
-        const QByteArray rest = m_prefix.mid(1);
-        replay(rest.constData(), rest.size());
+        char rest[sizeof m_prefix];
+        const int restLength = m_prefixLength - 1;
+        std::memcpy(rest, m_prefix + 1, size_t(restLength));
+        replay(rest, restLength);
         return finish();
     }
     case State::RunText:
@@ -156,9 +163,8 @@ QByteArray DocxTextScanner::finish()
     case State::RunClose: {
         if (m_innerEndComplete)
             m_out += '\n';
-        const QByteArray again(kRunEnd, m_closeMatched);
         m_runText.clear();
-        replay(again.constData(), again.size());
+        replay(kRunEnd, m_closeMatched);
         return finish();
     }
     }

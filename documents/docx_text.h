@@ -24,7 +24,8 @@ private:
     void failRun(char c);
 
     State m_state = State::Search;
-    QByteArray m_prefix;  // the bytes of a possible tag start read so far, '<' first
+    char m_prefix[8] = {}; // the bytes of a possible tag start read so far, '<' first
+    int m_prefixLength = 0;
     QByteArray m_runText; // the text of the run whose end tag is still to come
     int m_closeMatched = 0;
     // Inside a run's start tag, how far a paragraph end that begins inside it has come: -1 none,
