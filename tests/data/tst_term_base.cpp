@@ -2,6 +2,7 @@
 // the glossary hint in one table of matching cases, CSV import and export, and what each operation
 // does before a good open. The sqlite3 tool reads and writes the file as another program would.
 #include "data_oracles.h"
+#include "glossary_csv.h"
 #include "term_base.h"
 #include "test_environment.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -81,6 +83,7 @@ private slots:
     void csvRoundTripKeepsEveryText_data();
     void csvRoundTripKeepsEveryText();
     void importReadsAnotherProgramsQuotedCsv();
+    void generatedGlossariesSurviveTheCsvText();
     void invisibleTextsAreBlank_data();
     void invisibleTextsAreBlank();
     void failedExportKeepsOldFile();
@@ -513,6 +516,36 @@ void TestTermBase::importReadsAnotherProgramsQuotedCsv()
                                                   : a.source.compare(b.source, Qt::CaseInsensitive) < 0;
     });
     QCOMPARE(m_store->terms(), expected);
+}
+
+void TestTermBase::generatedGlossariesSurviveTheCsvText()
+{
+    // Texts built from the characters the format gives a meaning to, stored as the store stores
+    // them (trimmed, never blank): written and read back they must come out the same.
+    const QStringList pieces{",", "\"", "\"\"", "\n", "\r", "\r\n", "#", " ", "source", "SOURCE", "a", "Wort", "云",
+                             "\t", "\u200B", "x,y", "\"q\""};
+    QRandomGenerator random(4180);
+    const auto text = [&](int maxPieces) {
+        QString result;
+        const int count = random.bounded(maxPieces + 1);
+        for (int i = 0; i < count; ++i)
+            result += pieces.at(random.bounded(int(pieces.size())));
+        return result.trimmed();
+    };
+    for (int round = 0; round < 2000; ++round) {
+        Terms terms;
+        const int count = 1 + random.bounded(4);
+        while (terms.size() < count) {
+            const GlossaryTerm term{text(4), text(4), text(3)};
+            if (!term.source.isEmpty() && !term.target.isEmpty())
+                terms.append(term);
+        }
+        const QString csv = writeGlossaryCsv(terms);
+        const Terms read = readGlossaryCsv(csv);
+        if (read != terms)
+            qWarning().noquote() << "CSV:" << csv.toUtf8().toPercentEncoding(" ,#");
+        QCOMPARE(read, terms);
+    }
 }
 
 void TestTermBase::invisibleTextsAreBlank_data()
