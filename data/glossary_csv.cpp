@@ -15,8 +15,7 @@ bool needsQuotes(const QString &field, bool firstOfLine)
         if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             return true;
     }
-    return firstOfLine
-           && (field.startsWith(QLatin1Char('#')) || field.compare(kHeaderField, Qt::CaseInsensitive) == 0);
+    return firstOfLine && (field.startsWith(QLatin1Char('#')) || field.compare(kHeaderField, Qt::CaseInsensitive) == 0);
 }
 
 void appendField(QString *out, const QString &field, bool firstOfLine)

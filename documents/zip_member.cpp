@@ -64,8 +64,9 @@ ZipMemberStatus readZipMember(const QString &archivePath, const char *memberName
 {
     data->clear();
     QByteArray buffer;
-    const ZipMemberStatus status = streamZipMember(
-        archivePath, memberName, maxBytes, [&buffer](const char *bytes, qsizetype size) { buffer.append(bytes, size); });
+    const ZipMemberStatus status =
+        streamZipMember(archivePath, memberName, maxBytes,
+                        [&buffer](const char *bytes, qsizetype size) { buffer.append(bytes, size); });
     if (status == ZipMemberStatus::Ok)
         *data = std::move(buffer);
     return status;

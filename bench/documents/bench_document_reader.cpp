@@ -107,10 +107,11 @@ int benchPdf(const QTemporaryDir &dir)
     bool oursOk = true;
     bool popplerOk = true;
     const QStringList popplerArguments{QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")};
-    const std::vector<double> medians = interleavedMedians(kRounds, {
-        [&] { oursOk = DocumentReader::readPdf(pdf, &ours, &error) && oursOk; },
-        [&] { popplerOk = runTool(QStringLiteral("pdftotext"), popplerArguments, &poppler) && popplerOk; },
-    });
+    const std::vector<double> medians = interleavedMedians(
+        kRounds, {
+                     [&] { oursOk = DocumentReader::readPdf(pdf, &ours, &error) && oursOk; },
+                     [&] { popplerOk = runTool(QStringLiteral("pdftotext"), popplerArguments, &poppler) && popplerOk; },
+                 });
     if (!oursOk || !popplerOk) {
         std::fprintf(stderr, "PDF run failed: %s\n", !oursOk ? qPrintable(error) : "pdftotext did not run");
         return 1;
@@ -119,8 +120,8 @@ int benchPdf(const QTemporaryDir &dir)
 
     const double oursRate = kPdfPages / (medians[0] / 1e6);
     const double popplerRate = kPdfPages / (medians[1] / 1e6);
-    std::printf("PDF text layer: %d pages, %d lines each, %.2f MB file; median of %d alternating rounds\n",
-                kPdfPages, kLinesPerPage, double(QFileInfo(pdf).size()) / 1e6, kRounds);
+    std::printf("PDF text layer: %d pages, %d lines each, %.2f MB file; median of %d alternating rounds\n", kPdfPages,
+                kLinesPerPage, double(QFileInfo(pdf).size()) / 1e6, kRounds);
     std::printf("  %-34s %10s %-8s %6s\n", "reader", "rate", "", "ratio");
     printRow("DocumentReader::readPdf", oursRate, "pages/s", popplerRate);
     printRow("pdftotext (reference)", popplerRate, "pages/s", popplerRate);
@@ -220,8 +221,7 @@ PeakFigure measureDocxInChild(const QString &variant, const QString &path)
     return figure;
 }
 
-template<typename T>
-T median(std::vector<T> values)
+template <typename T> T median(std::vector<T> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? T() : values[values.size() / 2];
@@ -263,8 +263,7 @@ int benchDocxMemory(const QTemporaryDir &dir, const QString &realDocx)
     std::printf("DOCX peak memory above the process's own, one process per read, median of %d alternating "
                 "rounds\n",
                 kMemoryRounds);
-    std::printf("  %-24s %9s %-9s %12s %10s %12s\n", "file", "file KB", "reader", "peak MiB", "seconds",
-                "characters");
+    std::printf("  %-24s %9s %-9s %12s %10s %12s\n", "file", "file KB", "reader", "peak MiB", "seconds", "characters");
     for (const Case &c : cases) {
         std::vector<long> peaks[2];
         std::vector<double> seconds[2];
@@ -309,21 +308,24 @@ int benchDocx(const QTemporaryDir &dir, QString *docxPath)
     bool oursOk = true;
     bool inflateOk = true;
     bool unzipOk = true;
-    const std::vector<double> medians = interleavedMedians(kRounds, {
-        [&] {
-            QString text;
-            oursOk = DocumentReader::readDocx(docx, &text, &error) && oursOk;
-        },
-        [&] {
-            QByteArray data;
-            inflateOk = readZipMember(docx, "word/document.xml", qint64(xml.size()), &data) == ZipMemberStatus::Ok &&
-                        inflateOk;
-        },
-        [&] {
-            unzipOk = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), docx, QStringLiteral("word/document.xml")}) &&
-                      unzipOk;
-        },
-    });
+    const std::vector<double> medians = interleavedMedians(
+        kRounds, {
+                     [&] {
+                         QString text;
+                         oursOk = DocumentReader::readDocx(docx, &text, &error) && oursOk;
+                     },
+                     [&] {
+                         QByteArray data;
+                         inflateOk = readZipMember(docx, "word/document.xml", qint64(xml.size()), &data) ==
+                                         ZipMemberStatus::Ok &&
+                                     inflateOk;
+                     },
+                     [&] {
+                         unzipOk = runTool(QStringLiteral("unzip"),
+                                           {QStringLiteral("-p"), docx, QStringLiteral("word/document.xml")}) &&
+                                   unzipOk;
+                     },
+                 });
     if (!oursOk || !inflateOk) {
         std::fprintf(stderr, "DOCX run failed: %s\n", qPrintable(error));
         return 1;

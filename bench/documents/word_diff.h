@@ -9,9 +9,9 @@ namespace tessaro::bench {
 struct WordDiff {
     qsizetype referenceWords = 0;
     qsizetype ourWords = 0;
-    qsizetype matched = -1;      // longest common subsequence of words; -1 when over the limit
+    qsizetype matched = -1;         // longest common subsequence of words; -1 when over the limit
     qsizetype firstDifference = -1; // index of the first differing word, -1 when identical
-    QString referenceContext;    // a few words around the first difference in each text
+    QString referenceContext;       // a few words around the first difference in each text
     QString ourContext;
 };
 

@@ -40,11 +40,14 @@ QString scannerText(const QByteArray &part, QRandomGenerator *random, int maxChu
     return QString::fromUtf8(scanner.finish());
 }
 
+// clang-format off
 const char *const kFragments[] = {
     "<w:p>", "</w:p>", "</w:p >", "</w:p\n\t>", "</w:p", "</w:pPr>", "<w:p/>", "<w:t>", "<w:t xml:space=\"preserve\">",
     "</w:t>", "</w:t", "</w:", "<w:tab/>", "<w:tbl>", "<w:r>", "</w:r>", "<", ">", "/", "w", ":", "t", "p", " ",
     "\n", "\r", "a", "Text", "ü", "你好", "&amp;", "<w:t a=\"x>y\">", "<w:t<w:t>", "</w:p</w:p>", "<<w:t>>",
+    "<w:t</w:p>", "<w:t x</w:p \n>", "<w:t</w:p",
 };
+// clang-format on
 
 QByteArray randomPart(QRandomGenerator *random, int fragments)
 {
@@ -73,8 +76,7 @@ void TestDocxText::scannerKeepsWhatThePatternsKeep_data()
     QTest::newRow("paragraph end with white space") << QByteArray("<w:t>a</w:t></w:p \r\n\t><w:t>b</w:t></w:p");
     QTest::newRow("properties end is no paragraph end") << QByteArray("<w:p><w:pPr></w:pPr><w:t>x</w:t></w:p>");
     QTest::newRow("run start tag holding a paragraph end") << QByteArray("<w:t</w:p >text<w:t>kept</w:t>");
-    QTest::newRow("run start tag with a paragraph end then a real run end")
-        << QByteArray("<w:t</w:p>text</w:t>after");
+    QTest::newRow("run start tag with a paragraph end then a real run end") << QByteArray("<w:t</w:p>text</w:t>after");
     QTest::newRow("run text broken by another tag") << QByteArray("<w:t>lost<w:t>found</w:t>");
     QTest::newRow("tab and table tags") << QByteArray("<w:tab/><w:tbl><w:tr><w:t>cell</w:t>");
     QTest::newRow("unfinished at the end") << QByteArray("<w:t>a</w:t><w:t>unfinished</w:");
@@ -111,7 +113,8 @@ void TestDocxText::normalizeShapesTheText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("carriage returns removed") << QStringLiteral("a\r\nb\rc") << QStringLiteral("a\nbc");
-    QTest::newRow("three line feeds become two") << QStringLiteral("a\n\n\nb\n\n\n\n\nc") << QStringLiteral("a\n\nb\n\nc");
+    QTest::newRow("three line feeds become two")
+        << QStringLiteral("a\n\n\nb\n\n\n\n\nc") << QStringLiteral("a\n\nb\n\nc");
     QTest::newRow("line feeds around removed returns") << QStringLiteral("a\n\r\n\r\nb") << QStringLiteral("a\n\nb");
     QTest::newRow("ends trimmed") << QStringLiteral(" \n\u3000 a b \t\n") << QStringLiteral("a b");
 }
