@@ -2,6 +2,7 @@
 // application folder, real history and glossary databases in a temporary HOME.
 #include "app_settings.h"
 #include "app_test_fixtures.h"
+#include "composite_ocr_engine.h"
 #include "engine_fixture_models.h"
 #include "hy_mt_engine.h"
 #include "local_history.h"
@@ -175,6 +176,9 @@ void TestTessaroWindow::whiteSpaceOnlyDoesNothing()
 {
     QFETCH(QString, source);
     auto window = makeWindow(m_models.chain());
+    // The OCR engine announces itself in the status bar once it has loaded; that message must come
+    // before the one this test watches.
+    QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->name() != QStringLiteral("OCR loading…"), 60000);
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
     result->setPlainText(QStringLiteral("earlier result"));
     window->statusBar()->showMessage(QStringLiteral("earlier message"));
