@@ -178,7 +178,7 @@ void TestTessaroWindow::whiteSpaceOnlyDoesNothing()
     auto window = makeWindow(m_models.chain());
     // The OCR engine announces itself in the status bar once it has loaded; that message must come
     // before the one this test watches.
-    QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->name() != QStringLiteral("OCR loading…"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->isReady(), 60000);
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
     result->setPlainText(QStringLiteral("earlier result"));
     window->statusBar()->showMessage(QStringLiteral("earlier message"));
