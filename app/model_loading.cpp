@@ -64,8 +64,10 @@ void Tessaro::onModelLoadCompleted(bool ok, const QString &failure)
 
 void Tessaro::showModelNotReady()
 {
-    // While a load runs, or a model file is still being copied in, the model is on its way.
-    if (!m_modelLoadEnded || m_modelLoader->isLoading() || m_modelWatcher->isSettling()) {
+    // While a load runs, or a new model file is still being copied in, the model is on its way.
+    const QString found = ModelLocator::findModelFile(m_environment.applicationFolder);
+    const bool arriving = m_modelWatcher->isSettling() && !found.isEmpty() && attemptKey(found) != m_lastModelAttempt;
+    if (!m_modelLoadEnded || m_modelLoader->isLoading() || arriving) {
         MessageBox::information(this, tr("Model not ready"),
                                 tr("The translation model is still loading. If this message keeps appearing, make "
                                    "sure the models folder is next to the program, then restart Tessaro."));
@@ -74,7 +76,7 @@ void Tessaro::showModelNotReady()
     const QString folder =
         QDir::toNativeSeparators(ModelLocator::userModelsDirectory(m_environment.applicationFolder));
     const QString text =
-        ModelLocator::findModelFile(m_environment.applicationFolder).isEmpty()
+        found.isEmpty()
             ? tr("No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro loads it as "
                  "soon as the copy is complete.")
                   .arg(folder)
