@@ -36,6 +36,11 @@ install(CODE "
         file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${TESSARO_INSTALL_LIBDIR}\" TYPE FILE
              PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
              FILES \"\${_real}\" RENAME \"\${_name}\")
+        # cmake --install --strip, and CPack with CPACK_STRIP_FILES, strip these as they strip ours.
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TESSARO_INSTALL_LIBDIR}/\${_name}\")
+        endif()
     endforeach()
 ")
 
@@ -51,11 +56,16 @@ foreach(_size 16 22 24 32 48 64 128 256 512)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/assets/tessaro.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# Debian wants the changelog compressed with gzip -9n (no name, no time stamp).
+# Debian wants the changelog and the manual page compressed with gzip -9n (no name, no time stamp).
 set(_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+set(_manual ${CMAKE_BINARY_DIR}/packaging/tessaro.1.gz)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 execute_process(COMMAND gzip -9nc ${_linux}/debian/changelog OUTPUT_FILE ${_changelog})
+execute_process(COMMAND gzip -9nc ${_linux}/tessaro.1 OUTPUT_FILE ${_manual})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_linux}/debian/changelog ${_linux}/tessaro.1)
 install(FILES ${_linux}/debian/copyright ${_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaro)
+install(FILES ${_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_linux}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tessaro)
 
 # --- the .deb ---------------------------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
@@ -74,6 +84,7 @@ string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tessaro.app/")
