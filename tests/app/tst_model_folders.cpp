@@ -28,8 +28,9 @@ namespace {
 
 const QString kNotFoundStatus = QStringLiteral("Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) "
                                                "in %1 (offline by default; copy it manually)");
-const QString kNoModelBox = QStringLiteral("No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; "
-                                           "Tessaro loads it as soon as the copy is complete.");
+const QString kNoModelBox =
+    QStringLiteral("No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; "
+                   "Tessaro loads it as soon as the copy is complete.");
 const QString kLoadingBox = QStringLiteral("The translation model is still loading. If this message keeps appearing, "
                                            "make sure the models folder is next to the program, then restart Tessaro.");
 
@@ -38,7 +39,7 @@ QString userDataModels()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tessaro/models");
 }
 
-}  // namespace
+} // namespace
 
 class TestModelFolders : public QObject {
     Q_OBJECT
@@ -58,7 +59,7 @@ private:
 
     QTemporaryDir m_fixtureDir;
     EngineFixtureModels m_models;
-    QTemporaryDir m_installed;  // an installed program's folder: bin/ with nothing beside it
+    QTemporaryDir m_installed; // an installed program's folder: bin/ with nothing beside it
 };
 
 void TestModelFolders::initTestCase()

@@ -25,7 +25,7 @@ namespace {
 
 struct ToolRun {
     int exitCode = -1;
-    QString output;  // standard output and error together
+    QString output; // standard output and error together
 };
 
 ToolRun runTool(const QString &program, const QStringList &arguments, int timeoutMs = 300000)
@@ -59,8 +59,8 @@ public:
     {
         for (const char *sub : {".config/Tessaro", ".local/share", ".cache", "run", "no-system-data", "tmp"})
             QDir(home).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                 QFileDevice::ExeOwner);
+        QFile::setPermissions(home + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile conf(home + QStringLiteral("/.config/Tessaro/Tessaro.conf"));
         if (conf.open(QIODevice::WriteOnly))
             conf.write("[onboarding]\nwelcomeV1Shown=true\n");
@@ -92,11 +92,11 @@ public:
     // The id of its visible main window; empty while there is none.
     QString window() const
     {
-        const ToolRun run = runTool(QStringLiteral("xdotool"),
-                                    {QStringLiteral("search"), QStringLiteral("--pid"),
-                                     QString::number(m_process.processId()), QStringLiteral("--onlyvisible"),
-                                     QStringLiteral("--name"), QStringLiteral("^Tessaro")},
-                                    10000);
+        const ToolRun run =
+            runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(m_process.processId()),
+                     QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Tessaro")},
+                    10000);
         return run.exitCode == 0 ? run.output.section(QLatin1Char('\n'), 0, 0).trimmed() : QString();
     }
     // The files the process has mapped: its libraries, and the model llama.cpp maps.
@@ -108,7 +108,7 @@ private:
     QProcess m_process;
 };
 
-}  // namespace
+} // namespace
 
 class TestInstalledProgram : public QObject {
     Q_OBJECT
@@ -145,9 +145,9 @@ void TestInstalledProgram::initTestCase()
 
 void TestInstalledProgram::installIntoAPrefix()
 {
-    const ToolRun install = runTool(QStringLiteral(TESSARO_CMAKE),
-                                    {QStringLiteral("--install"), QStringLiteral(TESSARO_BUILD_DIR),
-                                     QStringLiteral("--prefix"), m_prefix});
+    const ToolRun install =
+        runTool(QStringLiteral(TESSARO_CMAKE),
+                {QStringLiteral("--install"), QStringLiteral(TESSARO_BUILD_DIR), QStringLiteral("--prefix"), m_prefix});
     QVERIFY2(install.exitCode == 0, qPrintable(install.output));
 
     const QDir prefix(m_prefix);
@@ -161,8 +161,9 @@ void TestInstalledProgram::installIntoAPrefix()
     QVERIFY(!QFileInfo::exists(prefix.filePath(QStringLiteral("lib/tessaro/libonnxruntime.so"))));
     for (const char *model : {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx",
                               "ch_ppocr_mobile_v2.0_cls_infer.onnx", "ppocr_keys_v1.txt"})
-        QVERIFY2(QFileInfo(prefix.filePath(QStringLiteral("share/tessaro/models/ocr/") + QLatin1String(model))).isFile(),
-                 model);
+        QVERIFY2(
+            QFileInfo(prefix.filePath(QStringLiteral("share/tessaro/models/ocr/") + QLatin1String(model))).isFile(),
+            model);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
         const QImage icon(prefix.filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps/tessaro.png").arg(size)));
         QCOMPARE(icon.size(), QSize(size, size));
@@ -170,11 +171,14 @@ void TestInstalledProgram::installIntoAPrefix()
     QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/tessaro.svg"))).isFile());
 
     // The program finds its own libraries relative to itself, and nothing is missing.
-    const ToolRun dynamic = runTool(QStringLiteral("readelf"), {QStringLiteral("-d"), prefix.filePath(QStringLiteral("bin/tessaro"))});
-    QVERIFY2(dynamic.output.contains(QStringLiteral("Library runpath: [$ORIGIN/../lib/tessaro]")), qPrintable(dynamic.output));
+    const ToolRun dynamic =
+        runTool(QStringLiteral("readelf"), {QStringLiteral("-d"), prefix.filePath(QStringLiteral("bin/tessaro"))});
+    QVERIFY2(dynamic.output.contains(QStringLiteral("Library runpath: [$ORIGIN/../lib/tessaro]")),
+             qPrintable(dynamic.output));
     const ToolRun ldd = runTool(QStringLiteral("ldd"), {prefix.filePath(QStringLiteral("bin/tessaro"))});
     QVERIFY2(!ldd.output.contains(QStringLiteral("not found")), qPrintable(ldd.output));
-    QVERIFY2(ldd.output.contains(QStringLiteral("libllama.v0.4.0.so => %1/bin/../lib/tessaro/libllama.v0.4.0.so").arg(m_prefix)),
+    QVERIFY2(ldd.output.contains(
+                 QStringLiteral("libllama.v0.4.0.so => %1/bin/../lib/tessaro/libllama.v0.4.0.so").arg(m_prefix)),
              qPrintable(ldd.output));
 }
 
@@ -185,7 +189,8 @@ void TestInstalledProgram::installedFileIsValid_data()
     QTest::addColumn<QString>("file");
     QTest::newRow("desktop entry") << QStringLiteral("desktop-file-validate") << QStringList()
                                    << QStringLiteral("share/applications/app.tessaro.Tessaro.desktop");
-    QTest::newRow("metainfo") << QStringLiteral("appstreamcli") << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net")}
+    QTest::newRow("metainfo") << QStringLiteral("appstreamcli")
+                              << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net")}
                               << QStringLiteral("share/metainfo/app.tessaro.Tessaro.metainfo.xml");
 }
 
@@ -206,19 +211,23 @@ void TestInstalledProgram::installedFileIsValid()
 
 void TestInstalledProgram::runInstalled(const QString &executable, const QString &libraryFolder)
 {
-    InstalledProgram program(executable, m_dir.filePath(QStringLiteral("home-%1").arg(QFileInfo(libraryFolder).path().section(QLatin1Char('/'), -2, -2))));
+    InstalledProgram program(executable, m_dir.filePath(QStringLiteral("home-%1").arg(
+                                             QFileInfo(libraryFolder).path().section(QLatin1Char('/'), -2, -2))));
     QVERIFY(program.started());
     QTRY_VERIFY2_WITH_TIMEOUT(!program.window().isEmpty(), qPrintable(program.output()), 30000);
 
     // The window manager's class is the one the desktop entry names.
-    const ToolRun wmClass = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), program.window(), QStringLiteral("WM_CLASS")});
+    const ToolRun wmClass =
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), program.window(), QStringLiteral("WM_CLASS")});
     QCOMPARE(wmClass.output.trimmed(), QStringLiteral("WM_CLASS(STRING) = \"tessaro\", \"Tessaro\""));
-    const QString entry = readText(QDir(libraryFolder).filePath(QStringLiteral("../../share/applications/app.tessaro.Tessaro.desktop")));
+    const QString entry =
+        readText(QDir(libraryFolder).filePath(QStringLiteral("../../share/applications/app.tessaro.Tessaro.desktop")));
     QVERIFY2(entry.contains(QStringLiteral("\nStartupWMClass=Tessaro\n")), qPrintable(entry));
 
     // Its libraries come from its own library folder; the user's models folder exists.
     const QString lib = QDir::cleanPath(libraryFolder);
-    QTRY_VERIFY2_WITH_TIMEOUT(program.maps().contains(lib + QStringLiteral("/libonnxruntime.so.1")), qPrintable(program.maps()), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(program.maps().contains(lib + QStringLiteral("/libonnxruntime.so.1")),
+                              qPrintable(program.maps()), 10000);
     QVERIFY(program.maps().contains(lib + QStringLiteral("/libllama.v0.4.0.so")));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(program.userModels()).isDir(), 10000);
 
@@ -232,7 +241,8 @@ void TestInstalledProgram::runInstalled(const QString &executable, const QString
 
 void TestInstalledProgram::installedProgramRunsFromThePrefix()
 {
-    runInstalled(QDir(m_prefix).filePath(QStringLiteral("bin/tessaro")), QDir(m_prefix).filePath(QStringLiteral("lib/tessaro")));
+    runInstalled(QDir(m_prefix).filePath(QStringLiteral("bin/tessaro")),
+                 QDir(m_prefix).filePath(QStringLiteral("lib/tessaro")));
 }
 
 void TestInstalledProgram::windowFindsTheInstalledFolders()
@@ -265,10 +275,11 @@ void TestInstalledProgram::windowFindsTheInstalledFolders()
 void TestInstalledProgram::debianPackage()
 {
     const QString output = m_dir.filePath(QStringLiteral("package"));
-    const ToolRun cpack = runTool(QStringLiteral(TESSARO_CPACK),
-                                  {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                                   QStringLiteral(TESSARO_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), output},
-                                  600000);
+    const ToolRun cpack =
+        runTool(QStringLiteral(TESSARO_CPACK),
+                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                 QStringLiteral(TESSARO_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), output},
+                600000);
     QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.output));
     const QStringList debs = QDir(output).entryList({QStringLiteral("tessaro_*.deb")}, QDir::Files);
     QCOMPARE(debs.size(), 1);
@@ -276,12 +287,16 @@ void TestInstalledProgram::debianPackage()
 
     // Dependencies computed from the programs' libraries, plus the run-time-loaded ones named.
     const ToolRun depends = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
-    for (const char *package : {"libc6", "libqt6widgets6", "libqt6sql6", "libtesseract5", "libzip4", "libqt6sql6-sqlite"})
-        QVERIFY2(QRegularExpression(QStringLiteral("(^|[ ,])%1( |,|$)").arg(QLatin1String(package))).match(depends.output).hasMatch(),
+    for (const char *package :
+         {"libc6", "libqt6widgets6", "libqt6sql6", "libtesseract5", "libzip4", "libqt6sql6-sqlite"})
+        QVERIFY2(QRegularExpression(QStringLiteral("(^|[ ,])%1( |,|$)").arg(QLatin1String(package)))
+                     .match(depends.output)
+                     .hasMatch(),
                  qPrintable(QStringLiteral("%1 missing from: %2").arg(QLatin1String(package), depends.output)));
     QVERIFY2(!depends.output.contains(QStringLiteral("llama")), qPrintable(depends.output));
 
-    const ToolRun lintian = runTool(QStringLiteral("lintian"), {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), deb}, 600000);
+    const ToolRun lintian =
+        runTool(QStringLiteral("lintian"), {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), deb}, 600000);
     const QStringList lines = lintian.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(lintian.exitCode >= 0, qPrintable(lintian.output));
     const QStringList errors = lines.filter(QRegularExpression(QStringLiteral("^E: ")));
