@@ -92,8 +92,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tessaro.app/")
 # program's own library folder are found there, not in another package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CPACK_PACKAGING_INSTALL_PREFIX}/${TESSARO_INSTALL_LIBDIR})
-# Loaded at run time, so no linker record names them: the SQLite driver of Qt Sql, and the tools
-# and plugins the desktop integration and OCR rely on.
+# Loaded at run time, so no linker record names them: the SQLite driver of Qt Sql, the English
+# Tesseract data; recommended: the speech engines, Qt's Wayland platform and xdg-open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, tesseract-ocr-eng")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-flite-plugin | qt6-speech-speechd-plugin, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-flite-plugin | qt6-speech-speechd-plugin, qt6-wayland, xdg-utils")
 include(CPack)
