@@ -540,7 +540,7 @@ Non = JSON non chiffré</translation>
     </message>
     <message>
         <source>No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro loads it as soon as the copy is complete.</source>
-        <translation>Aucun fichier de modèle trouvé. Placez Hy-MT2-1.8B-Q4_K_M.gguf (environ 1,1 Go) dans %1 ; Tessaro le charge dès que la copie est terminée.</translation>
+        <translation>Aucun fichier de modèle trouvé. Placez Hy-MT2-1.8B-Q4_K_M.gguf (environ 1,1 Go) dans %1&#xa0;; Tessaro le charge dès que la copie est terminée.</translation>
     </message>
     <message>
         <source>%1
@@ -548,7 +548,7 @@ Non = JSON non chiffré</translation>
 Place a working model file in %2; Tessaro loads it as soon as the copy is complete.</source>
         <translation>%1
 
-Placez un fichier de modèle valide dans %2 ; Tessaro le charge dès que la copie est terminée.</translation>
+Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la copie est terminée.</translation>
     </message>
     <message>
         <source>Open models folder</source>
@@ -614,7 +614,7 @@ Placez un fichier de modèle valide dans %2 ; Tessaro le charge dès que la cop
     <name>tessaro::BackgroundModelLoader</name>
     <message>
         <source>Model load failed: %1</source>
-        <translation>Échec du chargement du modèle : %1</translation>
+        <translation>Échec du chargement du modèle&#xa0;: %1</translation>
     </message>
 </context>
 <context>
@@ -700,18 +700,18 @@ Placez un fichier de modèle valide dans %2 ; Tessaro le charge dès que la cop
     </message>
     <message>
         <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by default; copy it manually)</source>
-        <translation>Modèle introuvable : placez Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 Go, prêt pour Linux) dans %1 (hors ligne par défaut ; copiez-le manuellement)</translation>
+        <translation>Modèle introuvable&#xa0;: placez Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 Go, prêt pour Linux) dans %1 (hors ligne par défaut&#xa0;; copiez-le manuellement)</translation>
     </message>
 </context>
 <context>
     <name>tessaro::ModelLocator</name>
     <message>
         <source>Cannot write the unscrambled copy of %1 to %2: %3</source>
-        <translation>Impossible d&apos;écrire la copie désembrouillée de %1 dans %2 : %3</translation>
+        <translation>Impossible d&apos;écrire la copie désembrouillée de %1 dans %2&#xa0;: %3</translation>
     </message>
     <message>
         <source>Cannot read %1: %2</source>
-        <translation>Impossible de lire %1 : %2</translation>
+        <translation>Impossible de lire %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>cannot seek to byte %1</source>
