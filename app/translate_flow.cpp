@@ -46,9 +46,7 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup)
     if (isBlankText(text))
         return;
     if (!m_engine->isReady()) {
-        MessageBox::information(this, tr("Model not ready"),
-                                tr("The translation model is still loading. If this message keeps appearing, make "
-                                   "sure the models folder is next to the program, then restart Tessaro."));
+        showModelNotReady();
         return;
     }
     m_lastSourceText = text;

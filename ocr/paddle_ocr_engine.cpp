@@ -73,7 +73,8 @@ bool PaddleOcrEngine::load()
     if (!QFileInfo::exists(detector) || !QFileInfo::exists(recogniser) || !QFileInfo::exists(keys)) {
         QMutexLocker lock(&m_mutex);
         m_loaded = false;
-        m_status = QStringLiteral("Missing PP-OCRv4 ONNX in models/ocr (det/rec/keys)");
+        m_status = QStringLiteral("Missing PP-OCRv4 ONNX in %1 (det/rec/keys)")
+                       .arg(QDir::toNativeSeparators(folder.absolutePath()));
         return false;
     }
 

@@ -206,9 +206,11 @@ void TestTessaroWindow::modelNotReadyShowsTheBoxAndKeepsTheResultPane()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().icon, QMessageBox::Information);
     QCOMPARE(shown.first().title, QStringLiteral("Model not ready"));
+    // Nothing is loading: the box says that no model was found, and where to put one.
     QCOMPARE(shown.first().text,
-             QStringLiteral("The translation model is still loading. If this message keeps appearing, make sure "
-                            "the models folder is next to the program, then restart Tessaro."));
+             QStringLiteral("No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro "
+                            "loads it as soon as the copy is complete.")
+                 .arg(m_appFolder->path() + QStringLiteral("/models")));
     QCOMPARE(result->toPlainText(), QStringLiteral("earlier result"));
 }
 

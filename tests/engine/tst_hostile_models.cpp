@@ -187,7 +187,9 @@ void TestHostileModels::loaderProbesTheUnscrambledCopy()
     QCOMPARE(checked.value(0), scrambled);
     QVERIFY2(QFileInfo(checked.value(1)).fileName().startsWith(QStringLiteral("tessaro_model_")),
              qPrintable(checked.value(1)));
-    QVERIFY(engine.statusText().startsWith(QStringLiteral("Model load failed: tessaro_model_")));
+    // The status names the file the user placed, as a failed in-process load does.
+    QVERIFY2(engine.statusText().startsWith(QStringLiteral("Model load failed: scrambled-zero-blocks.dat (")),
+             qPrintable(engine.statusText()));
     QVERIFY(!ModelProbe::passedBefore(scrambled));
 }
 

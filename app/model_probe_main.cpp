@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 namespace {
 
 // Error lines only; a continuation line counts at the level of the line it continues (the
@@ -25,6 +28,22 @@ void logErrors(ggml_log_level level, const char *text, void * /*userData*/)
         std::fputs(text, stderr);
 }
 
+// The backends lie beside ggml's own library, as the program loads them: beside the executable in
+// a build tree, in the program's library folder once installed.
+void loadBackends()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&ggml_backend_load_all), &info) && info.dli_fname) {
+        std::string folder(info.dli_fname);
+        folder = folder.substr(0, folder.find_last_of('/') + 1);
+        if (!folder.empty() && access((folder + "libggml-base.so").c_str(), F_OK) == 0) {
+            ggml_backend_load_all_from_path(folder.c_str());
+            return;
+        }
+    }
+    ggml_backend_load_all();
+}
+
 int fail(const char *why)
 {
     std::fprintf(stderr, "%s\n", why);
@@ -34,7 +53,7 @@ int fail(const char *why)
 int probe(const char *path)
 {
     llama_log_set(logErrors, nullptr);
-    ggml_backend_load_all();
+    loadBackends();
 
     llama_model_params modelParams = llama_model_default_params();
     modelParams.n_gpu_layers = 0;
