@@ -32,8 +32,8 @@ using namespace tessaro;
 
 namespace {
 
-constexpr int kPromptTokens = 300;
-constexpr int kGenerated = 32;
+constexpr int kPromptTokens = 128;
+constexpr int kGenerated = 16;
 
 std::mutex g_logMutex;
 QString g_offloadLine;
@@ -147,7 +147,7 @@ int runWorker(int gpuLayers)
     std::lock_guard<std::mutex> lock(g_logMutex);
     std::printf("FIGURES %.1f %.3f %.3f %d\n", f.loadMs, f.promptTps, f.genTps, f.generated);
     std::printf("REPORT %s | %s\n", qPrintable(g_deviceLine.isEmpty() ? QStringLiteral("no GPU device") : g_deviceLine),
-                qPrintable(g_offloadLine));
+                qPrintable(g_offloadLine.isEmpty() ? QStringLiteral("no layers offloaded") : g_offloadLine));
     return 0;
 }
 
