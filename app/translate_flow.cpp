@@ -8,6 +8,7 @@
 #include "local_history.h"
 #include "message_box.h"
 #include "term_base.h"
+#include "text_checks.h"
 #include "ui_tessaro.h"
 
 #include <QStatusBar>
@@ -42,7 +43,7 @@ TranslateRequest Tessaro::buildRequest(const QString &text) const
 
 void Tessaro::requestTranslation(const QString &text, bool toPopup)
 {
-    if (text.trimmed().isEmpty())
+    if (isBlankText(text))
         return;
     if (!m_engine->isReady()) {
         MessageBox::information(this, tr("Model not ready"),

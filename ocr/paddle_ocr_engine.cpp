@@ -77,12 +77,19 @@ bool PaddleOcrEngine::load()
         return false;
     }
 
-    // Built without the lock: loading takes a while and readers must not wait for it.
-    auto pipeline = std::make_shared<PaddleOcrPipeline>();
-    const bool ok = pipeline->load(detector, recogniser, keys);
+    // Built without the lock: loading takes a while and readers must not wait for it. The pipeline
+    // turns model errors into false; what is left (memory) becomes the same failed load.
+    std::shared_ptr<PaddleOcrPipeline> pipeline;
+    bool ok = false;
     bool withClassifier = false;
-    if (ok && QFileInfo::exists(classifier))
-        withClassifier = pipeline->loadClassifier(classifier);
+    try {
+        pipeline = std::make_shared<PaddleOcrPipeline>();
+        ok = pipeline->load(detector, recogniser, keys);
+        if (ok && QFileInfo::exists(classifier))
+            withClassifier = pipeline->loadClassifier(classifier);
+    } catch (...) {
+        ok = false;
+    }
 
     QMutexLocker lock(&m_mutex);
     if (ok) {

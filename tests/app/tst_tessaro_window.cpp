@@ -2,6 +2,7 @@
 // application folder, real history and glossary databases in a temporary HOME.
 #include "app_settings.h"
 #include "app_test_fixtures.h"
+#include "composite_ocr_engine.h"
 #include "engine_fixture_models.h"
 #include "hy_mt_engine.h"
 #include "local_history.h"
@@ -51,6 +52,7 @@ private slots:
     void cleanup();
     void startupShowsInitializingThenTheFourStatusLines();
     void translateShowsTheAnswerAndRecordsTheTrimmedSource();
+    void whiteSpaceOnlyDoesNothing_data();
     void whiteSpaceOnlyDoesNothing();
     void modelNotReadyShowsTheBoxAndKeepsTheResultPane();
     void matchedGlossaryTermReachesThePrompt();
@@ -162,14 +164,26 @@ void TestTessaroWindow::translateShowsTheAnswerAndRecordsTheTrimmedSource()
              QStringLiteral("History · 1 entries · local only"));
 }
 
+void TestTessaroWindow::whiteSpaceOnlyDoesNothing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("spaces and line breaks") << QStringLiteral("  \n\t \n ");
+    // Invisible format characters count as white space: a byte-order mark, zero-width spaces.
+    QTest::newRow("byte-order mark and zero-width characters") << QStringLiteral("\uFEFF \u200B\n\u2060");
+}
+
 void TestTessaroWindow::whiteSpaceOnlyDoesNothing()
 {
+    QFETCH(QString, source);
     auto window = makeWindow(m_models.chain());
     QVERIFY(window);
+    // The OCR engine announces itself in the status bar once it has loaded; that message must come
+    // before the one this test watches.
+    QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->isReady(), 60000);
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
     result->setPlainText(QStringLiteral("earlier result"));
     window->statusBar()->showMessage(QStringLiteral("earlier message"));
-    widget<QPlainTextEdit>(window.get(), "sourceEdit")->setPlainText(QStringLiteral("  \n\t \n "));
+    widget<QPlainTextEdit>(window.get(), "sourceEdit")->setPlainText(source);
     QTest::mouseClick(widget<QPushButton>(window.get(), "primaryButton"), Qt::LeftButton);
     // Nothing may change in the moments after the click either.
     QVERIFY(!QTest::qWaitFor(
