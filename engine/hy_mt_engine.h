@@ -15,6 +15,7 @@ class QThread;
 namespace tessaro {
 
 class LlamaRuntime;
+struct GenerationControl;
 
 // The translation engine: one llama.cpp model (LlamaRuntime) and at most one inference at a time,
 // across the asynchronous and the synchronous path alike. A request that meets a running one is
@@ -39,8 +40,14 @@ public:
     bool loadModel(const QString &path) override;
     void unloadModel() override;
 
+    // The time between two translateProgress signals of one request, at least.
+    static constexpr int kProgressIntervalMs = 50;
+
 public slots:
     void translate(const tessaro::TranslateRequest &request) override;
+    // Stops the running asynchronous request within a token: it ends with the error result
+    // "Translation stopped" and the engine takes the next request at once. Nothing when none runs.
+    void stopTranslation();
     // Three example sentences for `word`, answered through examplesFinished.
     void generateExamples(const QString &word, const QString &gloss);
     // Translates on the calling thread and returns when done, emitting nothing. Refuses with "Engine
@@ -49,11 +56,15 @@ public slots:
 
 signals:
     void examplesFinished(tessaro::TranslateResult result);
+    // The answer of the running `translate` request as it grows, on the main thread: whole
+    // characters, trimmed, at most every kProgressIntervalMs; the last one of a successful request
+    // equals its result's text and comes before translateFinished.
+    void translateProgress(QString textSoFar);
 
 private:
     void setStatus(const QString &text);
     void startInference(const QString &prompt, bool examples);
-    TranslateResult runInference(const QString &prompt);
+    TranslateResult runInference(const QString &prompt, const GenerationControl &control);
     void emitFinished(bool examples, const TranslateResult &result);
 
     mutable QMutex m_mutex; // guards m_modelPath, m_status, m_gpuLayers
@@ -62,6 +73,11 @@ private:
     int m_gpuLayers = 0;
     std::atomic<bool> m_ready{false};
     std::atomic<bool> m_busy{false};
+    // Set by stopTranslation, read by the runtime between tokens; cleared when a request starts.
+    std::atomic<bool> m_stopRequested{false};
+    // The asynchronous request whose progress is shown; 0 when none. Main thread only.
+    quint64 m_runningRequest = 0;
+    quint64 m_lastRequest = 0;
     std::unique_ptr<LlamaRuntime> m_runtime;
     QList<QPointer<QThread>> m_requestThreads; // main thread only
 };
