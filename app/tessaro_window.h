@@ -73,6 +73,7 @@ public slots:
     void onOcrClicked();
     void onHotkey(int id);
     void onTranslateFinished(tessaro::TranslateResult result);
+    void onTranslateProgress(QString textSoFar);
     void onOcrFinished(tessaro::OcrResult result);
     void onEngineStatus(QString status);
     void onModeChanged(int index);
@@ -115,6 +116,14 @@ private:
     void showWithoutActivating();
 
     void requestTranslation(const QString &text, bool toPopup);
+    // Stops the translation that is running, whichever display it goes to.
+    void stopTranslation();
+    // The popup was closed: a translation meant for it stops, and its end is not shown there.
+    void onPopupClosed();
+    // "Stop" while a request of the Translate page runs, "Translate" otherwise; "Refresh" on the
+    // History page.
+    void updatePrimaryButton();
+    bool pageRequestRunning() const;
     tessaro::TranslateRequest buildRequest(const QString &text) const;
 
     // Batch document translation: one file read, translated and written; false with its failure line.
@@ -140,6 +149,7 @@ private:
     struct PendingRequest {
         QString sourceText;
         bool toPopup = false;
+        bool popupClosed = false; // its popup was closed while it ran: nothing more is shown there
     };
 
     std::unique_ptr<Ui::TessaroClass> m_ui;
