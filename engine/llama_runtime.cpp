@@ -341,6 +341,7 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error, const Gene
     llama_token current = 0;
     QByteArray answer;
     int reportedLength = 0;
+    QString reported;
     bool contextFull = false;
     int appended = 0;
     char piece[256];
@@ -375,9 +376,12 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error, const Gene
             const int whole = completeUtf8Length(answer);
             if (whole > reportedLength) {
                 reportedLength = whole;
-                const QString soFar = QString::fromUtf8(answer.constData(), whole).trimmed();
-                if (!soFar.isEmpty())
-                    control.onText(soFar);
+                QString soFar = QString::fromUtf8(answer.constData(), whole).trimmed();
+                // A white-space token changes nothing a reader sees.
+                if (!soFar.isEmpty() && soFar != reported) {
+                    reported = soFar;
+                    control.onText(reported);
+                }
             }
         }
         batch = llama_batch_get_one(&current, 1);

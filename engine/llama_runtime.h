@@ -53,7 +53,8 @@ struct GenerationControl {
     // stopped".
     const std::atomic<bool> *stop = nullptr;
     // Called on the generating thread after each token that completes a character, with the answer
-    // so far (whole characters only, white space trimmed at both ends, never empty).
+    // so far (whole characters only, white space trimmed at both ends, never empty, never the same
+    // text twice).
     std::function<void(const QString &textSoFar)> onText;
 };
 
