@@ -189,17 +189,20 @@ void HyMtEngine::startInference(const QString &prompt, bool examples)
             };
         }
         const TranslateResult result = runInference(prompt, control);
-        // The throttle may have held back the last pieces: the stream ends on the whole answer.
-        if (!examples && result.ok && result.text != posted)
-            postProgress(result.text);
+        // The throttle may have held back the last pieces: the stream ends on the whole answer,
+        // delivered in the same call as the result so that nothing comes between them.
+        const bool lastPiece = !examples && result.ok && result.text != posted;
         // Cleared before the result is delivered: the next request may start while this result
         // still waits in the main thread's queue.
         m_busy = false;
         QMetaObject::invokeMethod(
             this,
-            [this, examples, result, id] {
-                if (m_runningRequest == id)
+            [this, examples, result, id, lastPiece] {
+                if (m_runningRequest == id) {
                     m_runningRequest = 0;
+                    if (lastPiece)
+                        emit translateProgress(result.text);
+                }
                 emitFinished(examples, result);
             },
             Qt::QueuedConnection);

@@ -54,6 +54,8 @@ private slots:
     void modelNotReadyShowsTheBoxAndKeepsTheResultPane();
     void matchedGlossaryTermReachesThePrompt();
     void refusedRequestDoesNotRelabelTheRunningOne();
+    void stopEndsARunningRequest_data();
+    void stopEndsARunningRequest();
     void queuedResultKeepsItsOwnSourceText();
     void pageSwitchingBothWaysKeepsTheSourceText();
     void freshProfileDefaultsAndTheStylePersists();
@@ -218,6 +220,47 @@ void TestTessaroWindow::matchedGlossaryTermReachesThePrompt()
                               QStringLiteral("Context length insufficient; please shorten the source text"), 30000);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation not completed"));
     QCOMPARE(window->history()->count(), 1);
+}
+
+void TestTessaroWindow::stopEndsARunningRequest_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Stop button") << false;
+    QTest::newRow("Escape in the source pane") << true;
+}
+
+void TestTessaroWindow::stopEndsARunningRequest()
+{
+    QFETCH(bool, byEscape);
+    // The endless model answers "a" up to the 1,024-token cap unless it is stopped.
+    auto window = makeWindow(m_models.endless());
+    QVERIFY(window->engine()->isReady());
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    auto *button = widget<QPushButton>(window.get(), "primaryButton");
+    source->setFocus();
+    QTest::keyClicks(source, QStringLiteral("Keep going"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->text(), QStringLiteral("Stop"));
+    // The answer shows while it grows.
+    QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QLatin1Char('a')), 60000);
+    QCOMPARE(button->text(), QStringLiteral("Stop"));
+    if (byEscape)
+        QTest::keyClick(source, Qt::Key_Escape);
+    else
+        QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), QStringLiteral("Translation stopped"), 60000);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation not completed"));
+    QCOMPARE(button->text(), QStringLiteral("Translate"));
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT count(*) FROM history")), QStringLiteral("0"));
+
+    // The next request is taken at once and runs.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->text(), QStringLiteral("Stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QLatin1Char('a')), 60000);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Translate"), 60000);
+    QCOMPARE(result->toPlainText(), QStringLiteral("Translation stopped"));
 }
 
 void TestTessaroWindow::refusedRequestDoesNotRelabelTheRunningOne()
