@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>Das Modell hat keine Ausgabe erzeugt</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>Übersetzung angehalten</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -505,6 +509,10 @@ Nein = unverschlüsseltes JSON</translation>
     <message>
         <source>About Tessaro</source>
         <translation>Über Tessaro</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>El modelo no generó ninguna salida</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>Traducción detenida</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -505,6 +509,10 @@ No = JSON sin cifrar</translation>
     <message>
         <source>About Tessaro</source>
         <translation>Acerca de Tessaro</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Detener</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>Le modèle n&apos;a produit aucun résultat</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>Traduction arrêtée</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -505,6 +509,10 @@ Non = JSON non chiffré</translation>
     <message>
         <source>About Tessaro</source>
         <translation>À propos de Tessaro</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Arrêter</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>モデルから出力がありませんでした</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>翻訳を停止しました</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -505,6 +509,10 @@ No = plain JSON</source>
     <message>
         <source>About Tessaro</source>
         <translation>Tessaro について</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
     </message>
 </context>
 <context>

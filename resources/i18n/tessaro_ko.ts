@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>모델이 아무것도 출력하지 않았습니다</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>번역이 중지되었습니다</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -505,6 +509,10 @@ No = plain JSON</source>
     <message>
         <source>About Tessaro</source>
         <translation>Tessaro 정보</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>중지</translation>
     </message>
 </context>
 <context>

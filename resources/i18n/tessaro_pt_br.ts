@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>O modelo não gerou nenhuma saída</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>Tradução interrompida</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -505,6 +509,10 @@ Não = JSON sem criptografia</translation>
     <message>
         <source>About Tessaro</source>
         <translation>Sobre o Tessaro</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Parar</translation>
     </message>
 </context>
 <context>

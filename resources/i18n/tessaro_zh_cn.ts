@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>模型未产生任何输出</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>翻译已停止</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -505,6 +509,10 @@ No = plain JSON</source>
     <message>
         <source>About Tessaro</source>
         <translation>关于 Tessaro</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
     </message>
 </context>
 <context>
