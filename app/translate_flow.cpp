@@ -25,7 +25,8 @@ void Tessaro::onPrimaryClicked()
         refreshHistoryList();
         return;
     }
-    if (pageRequestRunning()) {
+    // A result that is done but still on its way is no longer running: the press is a new request.
+    if (pageRequestRunning() && m_engine->isBusy()) {
         stopTranslation();
         return;
     }

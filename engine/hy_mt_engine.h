@@ -33,6 +33,8 @@ public:
     void setGpuLayers(int layers);
 
     bool isReady() const override;
+    // An inference runs, asynchronous or synchronous. Any thread.
+    bool isBusy() const { return m_busy; }
     QString statusText() const override;
     // Loads `path` on the calling thread (a background thread: this takes seconds) and reports
     // progress through statusChanged and readyChanged. False with a not-found or load-failure status

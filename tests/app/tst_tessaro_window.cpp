@@ -53,7 +53,7 @@ private slots:
     void whiteSpaceOnlyDoesNothing();
     void modelNotReadyShowsTheBoxAndKeepsTheResultPane();
     void matchedGlossaryTermReachesThePrompt();
-    void refusedRequestDoesNotRelabelTheRunningOne();
+    void secondPressWhileRunningStopsInsteadOfBeingRefused();
     void stopEndsARunningRequest_data();
     void stopEndsARunningRequest();
     void queuedResultKeepsItsOwnSourceText();
@@ -245,8 +245,12 @@ void TestTessaroWindow::stopEndsARunningRequest()
     // The answer shows while it grows.
     QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QLatin1Char('a')), 60000);
     QCOMPARE(button->text(), QStringLiteral("Stop"));
-    if (byEscape)
+    if (byEscape) {
+        // The click on Translate took the focus; the user goes back to the text.
+        source->setFocus();
+        QTRY_VERIFY(source->hasFocus());
         QTest::keyClick(source, Qt::Key_Escape);
+    }
     else
         QTest::mouseClick(button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), QStringLiteral("Translation stopped"), 60000);
@@ -263,9 +267,11 @@ void TestTessaroWindow::stopEndsARunningRequest()
     QCOMPARE(result->toPlainText(), QStringLiteral("Translation stopped"));
 }
 
-void TestTessaroWindow::refusedRequestDoesNotRelabelTheRunningOne()
+void TestTessaroWindow::secondPressWhileRunningStopsInsteadOfBeingRefused()
 {
-    // The endless model runs to the generation cap, so a second request meets the first running.
+    // The endless model runs to the generation cap, so the second press meets the first running:
+    // the button reads "Stop" then, and the press stops the first request rather than sending the
+    // edited text to be refused.
     auto window = makeWindow(m_models.endless());
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
@@ -274,11 +280,10 @@ void TestTessaroWindow::refusedRequestDoesNotRelabelTheRunningOne()
     QTest::mouseClick(button, Qt::LeftButton);
     source->setPlainText(QStringLiteral("second request"));
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(result->toPlainText(), QStringLiteral("Previous inference not finished yet, please wait"));
-
-    QTRY_COMPARE_WITH_TIMEOUT(window->history()->count(), 1, 60000);
-    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT source FROM history")), QStringLiteral("first request"));
-    QVERIFY(result->toPlainText().startsWith(QStringLiteral("aaaa")));
+    QVERIFY(result->toPlainText() != QStringLiteral("Previous inference not finished yet, please wait"));
+    QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), QStringLiteral("Translation stopped"), 60000);
+    QCOMPARE(window->history()->count(), 0);
+    QCOMPARE(button->text(), QStringLiteral("Translate"));
 }
 
 void TestTessaroWindow::queuedResultKeepsItsOwnSourceText()
