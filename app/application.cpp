@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "app_settings.h"
+#include "command_action.h"
 #include "single_instance.h"
 #include "tessaro_window.h"
 #include "theme.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <memory>
 
@@ -29,8 +31,11 @@ int runTessaro(QApplication &app)
 {
     // A second start brings the running window back instead of fighting it over the hotkeys and
     // the databases.
+    // A start with one of the command options (a desktop's keyboard shortcut) hands its action over
+    // the same way; with no Tessaro running, this process becomes it and then acts.
+    const CommandAction action = commandActionFor(app.arguments());
     SingleInstance instance;
-    if (instance.handOverToRunningInstance())
+    if (instance.handOverToRunningInstance(action))
         return 0;
     QString error;
     if (!instance.listen(&error))
@@ -42,7 +47,13 @@ int runTessaro(QApplication &app)
     auto window = std::make_unique<Tessaro>();
     window->setWindowIcon(app.windowIcon());
     QObject::connect(&instance, &SingleInstance::showRequested, window.get(), &Tessaro::showFromTray);
-    window->show();
+    QObject::connect(&instance, &SingleInstance::actionRequested, window.get(), &Tessaro::onCommandAction);
+    // A first start for a shortcut's action leaves the window in the tray, as the hotkeys do: it
+    // would otherwise take the focus from the selection and stand in the screenshot.
+    if (action == CommandAction::Show)
+        window->show();
+    else
+        QTimer::singleShot(0, window.get(), [w = window.get(), action] { w->onCommandAction(action); });
     applyTheme();
 
     const int exitCode = app.exec();

@@ -1,10 +1,18 @@
 #include "application.h"
 
+#include "session_route.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    // The arguments go only to Qt, which takes its own options; the program has none.
+    // In a Wayland session: a native Wayland client where Qt's Wayland platform is installed,
+    // otherwise XWayland. Before the application object, which picks the platform.
+    const QByteArray platform = tessaro::preferredQtPlatform();
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    // Qt takes its own options out of the arguments; the program's command options stay for
+    // runTessaro.
     QApplication app(argc, argv);
     tessaro::configureApplication(app);
     return tessaro::runTessaro(app);

@@ -4,6 +4,7 @@
 // show their progress and result in the floating popup, also while the window is in the tray.
 #include "tessaro_window.h"
 
+#include "command_action.h"
 #include "composite_ocr_engine.h"
 #include "floating_result.h"
 #include "screenshot_capture.h"
@@ -39,6 +40,21 @@ void Tessaro::onHotkey(int id)
     }
 }
 
+void Tessaro::onCommandAction(CommandAction action)
+{
+    switch (action) {
+    case CommandAction::Show:
+        showFromTray();
+        break;
+    case CommandAction::TranslateSelection:
+        onHotkey(kTranslateSelectionHotkey);
+        break;
+    case CommandAction::ScreenshotOcr:
+        onHotkey(kScreenshotHotkey);
+        break;
+    }
+}
+
 void Tessaro::onSelectionClicked()
 {
     showMinimized();
@@ -60,7 +76,21 @@ void Tessaro::onScreenshotCaptured(const QPixmap &pixmap)
 
 void Tessaro::onScreenshotCancelled()
 {
-    statusBar()->showMessage(tr("Screenshot cancelled"), 3000);
+    // A desktop that refuses the picture is not the user's cancel: the status says why.
+    switch (m_screenshotCapture->cancelReason()) {
+    case ScreenshotCapture::CancelReason::User:
+        statusBar()->showMessage(tr("Screenshot cancelled"), 3000);
+        break;
+    case ScreenshotCapture::CancelReason::Refused:
+        statusBar()->showMessage(tr("Screenshot cancelled: the desktop refused the screen capture"), 5000);
+        break;
+    case ScreenshotCapture::CancelReason::Unavailable:
+        statusBar()->showMessage(tr("Screenshot cancelled: this desktop offers no screenshot service"), 5000);
+        break;
+    case ScreenshotCapture::CancelReason::Unreadable:
+        statusBar()->showMessage(tr("Screenshot cancelled: the desktop's screenshot could not be read"), 5000);
+        break;
+    }
 }
 
 void Tessaro::onOcrFinished(OcrResult result)

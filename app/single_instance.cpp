@@ -3,14 +3,15 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace tessaro {
 
 namespace {
-const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 constexpr int kConnectTimeoutMs = 1000;
+constexpr int kAnswerTimeoutMs = 5000;
 }  // namespace
 
 SingleInstance::SingleInstance(QObject *parent)
@@ -30,18 +31,22 @@ QString SingleInstance::socketName()
     return QDir(folder).filePath(QStringLiteral("tessaro-%1.socket").arg(session));
 }
 
-bool SingleInstance::handOverToRunningInstance()
+bool SingleInstance::handOverToRunningInstance(CommandAction action)
 {
     QLocalSocket socket;
     socket.connectToServer(socketName());
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
-    socket.write(kShowRequest);
+    QByteArray request = requestLineFor(action);
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (!token.isEmpty() && !token.contains(' ') && !token.contains('\n'))
+        request.insert(request.size() - 1, ' ' + token);
+    socket.write(request);
     if (!socket.waitForBytesWritten(kConnectTimeoutMs))
         return false;
     // The running instance answers once it has acted, so that this process ends after the window
-    // is back rather than before.
-    socket.waitForReadyRead(kConnectTimeoutMs);
+    // is back (or the popup up) rather than before.
+    socket.waitForReadyRead(kAnswerTimeoutMs);
     return true;
 }
 
@@ -63,9 +68,21 @@ bool SingleInstance::listen(QString *error)
             connect(client, &QLocalSocket::readyRead, this, [this, client] {
                 if (!client->canReadLine())
                     return;
-                if (client->readLine() == kShowRequest)
-                    emit showRequested();
-                client->write("ok\n");
+                const QByteArray line = client->readLine();
+                const std::optional<CommandAction> action = commandActionForLine(line);
+                // Qt's Wayland platform activates the next window with the token it finds here.
+                if (const QByteArray token = activationTokenOfLine(line); action && !token.isEmpty())
+                    qputenv("XDG_ACTIVATION_TOKEN", token);
+                // The action may turn the event loop (a selection read waits for the compositor).
+                const QPointer<QLocalSocket> guard(client);
+                if (action) {
+                    emit actionRequested(*action);
+                    if (*action == CommandAction::Show)
+                        emit showRequested();
+                }
+                if (!guard)
+                    return;
+                client->write(action ? "ok\n" : "unknown\n");
                 client->flush();
                 client->disconnectFromServer();
             });

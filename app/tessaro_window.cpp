@@ -93,6 +93,15 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
             [this](QListWidgetItem *current) { previewHistoryEntry(current); });
     setupHistoryFilter();
     connect(m_hotkeys.get(), &GlobalHotkey::activated, this, &Tessaro::onHotkey);
+    connect(m_hotkeys.get(), &GlobalHotkey::portalStateChanged, this, &Tessaro::updateHotkeyHint);
+    // Where the selection is offered only to the focused window, the popup takes the focus first.
+    m_selectionCapture->setFocusTaker([this] {
+        // A compositor gives the focus to a window as it maps; one already mapped stays unfocused.
+        if (m_popup->isVisible() && !m_popup->isActiveWindow())
+            m_popup->hide();
+        showPopup(tr("Tessaro · Translate Selection"), QString(), QString());
+        m_popup->activateWindow();
+    });
     connect(m_engine.get(), &ITranslationEngine::translateFinished, this, &Tessaro::onTranslateFinished);
     connect(m_engine.get(), &ITranslationEngine::statusChanged, this, &Tessaro::onEngineStatus);
     connect(m_engine.get(), &HyMtEngine::translateProgress, this, &Tessaro::onTranslateProgress);
@@ -262,21 +271,9 @@ void Tessaro::registerHotkeys()
     const auto bind = [this](int id, const HotkeyBinding &binding) {
         return m_hotkeys->registerHotkey(id, Qt::KeyboardModifiers(binding.modifiers), binding.key);
     };
-    const bool translateBound = bind(1, settings.translateHotkey);
-    const bool ocrBound = bind(2, settings.ocrHotkey);
-    const auto keys = [](const HotkeyBinding &binding) {
-        return QKeySequence(binding.combination()).toString(QKeySequence::NativeText);
-    };
-    QString hint = tr("Hotkeys: %1 Translate selection · %2 Screenshot OCR · Close to tray")
-                       .arg(keys(settings.translateHotkey), keys(settings.ocrHotkey));
-    if (!translateBound || !ocrBound) {
-        // A Wayland session lets no program take keys system-wide: nothing is "in use" there.
-        if (!m_hotkeys->isSupported() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-            hint += tr(" (global hotkeys are not available in a Wayland session)");
-        else
-            hint += tr(" (some failed to register — possibly in use)");
-    }
-    m_ui->hotkeyHintLabel->setText(hint);
+    m_translateHotkeyRegistered = bind(1, settings.translateHotkey);
+    m_ocrHotkeyRegistered = bind(2, settings.ocrHotkey);
+    updateHotkeyHint();
 }
 
 void Tessaro::onStyleChanged()

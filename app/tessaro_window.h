@@ -23,6 +23,7 @@ class TessaroClass;
 }
 
 namespace tessaro {
+enum class CommandAction;
 class BackgroundModelLoader;
 class HyMtEngine;
 class LocalHistory;
@@ -72,6 +73,8 @@ public slots:
     void onPrimaryClicked();
     void onOcrClicked();
     void onHotkey(int id);
+    // An action that a later start of the program handed over (a desktop's keyboard shortcut).
+    void onCommandAction(tessaro::CommandAction action);
     void onTranslateFinished(tessaro::TranslateResult result);
     void onTranslateProgress(QString textSoFar);
     void onOcrFinished(tessaro::OcrResult result);
@@ -98,6 +101,8 @@ private:
     void fillNavList();
     void setAccessibleTexts();
     void registerHotkeys();
+    // The hint under the quick actions: the combinations and what became of them.
+    void updateHotkeyHint();
     void updateModeUi();
     void refreshStatusPanel();
     void openTermBase();
@@ -184,6 +189,8 @@ private:
     bool m_resultToPopup = false;
     // A captured screenshot is in OCR and its text is to be translated.
     bool m_screenshotTranslatePending = false;
+    bool m_translateHotkeyRegistered = false;
+    bool m_ocrHotkeyRegistered = false;
     // Accepted requests whose result has not arrived, oldest first. The engine runs one inference
     // at a time and posts each result as soon as it is done, so results arrive in this order; a
     // refusal arrives inside the translate call, for the newest entry.

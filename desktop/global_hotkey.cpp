@@ -1,6 +1,7 @@
 #include "global_hotkey.h"
 
 #include "global_hotkey_grabber.h"
+#include "session_route.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,8 @@ namespace {
 // Where the session gives no way to take keys system-wide, every registration fails.
 class UnsupportedGrabber : public HotkeyGrabber {
 public:
+    GlobalHotkey::Route route() const override { return GlobalHotkey::Route::Unavailable; }
+    GlobalHotkey::PortalState portalState() const override { return GlobalHotkey::PortalState::Missing; }
     bool isSupported() const override { return false; }
     bool grab(int, Qt::KeyboardModifiers, int) override { return false; }
     void release(int) override {}
@@ -20,11 +23,21 @@ public:
 }  // namespace
 
 std::unique_ptr<HotkeyGrabber> createX11HotkeyGrabber();
+std::unique_ptr<HotkeyGrabber> createPortalHotkeyGrabber();
 
 std::unique_ptr<HotkeyGrabber> HotkeyGrabber::create()
 {
-    if (std::unique_ptr<HotkeyGrabber> x11 = createX11HotkeyGrabber())
-        return x11;
+    switch (currentSessionRoute()) {
+    case SessionRoute::Wayland:
+        // A key grab of XWayland fires only while an X11 window has the focus: the portal or nothing.
+        return createPortalHotkeyGrabber();
+    case SessionRoute::X11:
+        if (std::unique_ptr<HotkeyGrabber> x11 = createX11HotkeyGrabber())
+            return x11;
+        break;
+    case SessionRoute::None:
+        break;
+    }
     return std::make_unique<UnsupportedGrabber>();
 }
 
@@ -32,12 +45,19 @@ GlobalHotkey::GlobalHotkey(QObject *parent)
     : QObject(parent)
     , m_grabber(HotkeyGrabber::create())
 {
+    m_grabber->onActivated = [this](int id) {
+        if (m_registered.contains(id))
+            emit activated(id);
+    };
+    m_grabber->onPortalStateChanged = [this] { emit portalStateChanged(); };
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 GlobalHotkey::~GlobalHotkey()
 {
     unregisterAll();
+    m_grabber->onActivated = nullptr;
+    m_grabber->onPortalStateChanged = nullptr;
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeNativeEventFilter(this);
 }
@@ -45,6 +65,21 @@ GlobalHotkey::~GlobalHotkey()
 bool GlobalHotkey::isSupported() const
 {
     return m_grabber->isSupported();
+}
+
+GlobalHotkey::Route GlobalHotkey::route() const
+{
+    return m_grabber->route();
+}
+
+GlobalHotkey::PortalState GlobalHotkey::portalState() const
+{
+    return m_grabber->portalState();
+}
+
+QHash<int, QString> GlobalHotkey::portalTriggers() const
+{
+    return m_grabber->portalTriggers();
 }
 
 bool GlobalHotkey::registerHotkey(int id, Qt::KeyboardModifiers modifiers, int key)

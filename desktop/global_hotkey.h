@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QHash>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -11,17 +12,33 @@ namespace tessaro {
 class HotkeyGrabber;
 
 // System-wide key combinations, reported as activated(id) on the main thread whichever
-// application has the focus. On X11 the combinations are passive key grabs on the root window; in a
-// session without X11 access (Wayland) every registration fails.
+// application has the focus. In an X11 session the combinations are passive key grabs on the root
+// window. In a Wayland session they are asked of the desktop's GlobalShortcuts portal, which
+// answers later (and may let the user choose other keys, or refuse): portalStateChanged() tells
+// when. Where neither exists every registration fails.
 class GlobalHotkey : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
+    enum class Route { KeyGrab, Portal, Unavailable };
+    enum class PortalState {
+        Waiting,  // asked, no answer yet
+        Bound,    // the portal bound what it was asked (see portalTriggers for the keys)
+        Refused,  // the user (or the desktop) said no
+        Missing,  // no portal, or one without global shortcuts
+    };
+
     // Installs the object as a native event filter; needs the application object, main thread.
     explicit GlobalHotkey(QObject *parent = nullptr);
     ~GlobalHotkey() override;
 
     // Whether this session lets a program take key combinations system-wide at all.
     bool isSupported() const;
+    Route route() const;
+    // Portal route only; Bound elsewhere.
+    PortalState portalState() const;
+    // The keys the desktop reports per bound id, as it describes them; empty for ids it did not
+    // bind or did not describe.
+    QHash<int, QString> portalTriggers() const;
 
     // Binds the combination to `id`, ending any earlier binding of `id` first. False when the key
     // has no mapping or no key on this keyboard, when another client (or this object, under another
@@ -34,6 +51,7 @@ public:
 
 signals:
     void activated(int id);
+    void portalStateChanged();
 
 private:
     std::unique_ptr<HotkeyGrabber> m_grabber;

@@ -60,6 +60,7 @@ public:
         xcb_flush(m_connection);
     }
 
+    GlobalHotkey::Route route() const override { return GlobalHotkey::Route::KeyGrab; }
     bool isSupported() const override { return true; }
 
     bool grab(int id, Qt::KeyboardModifiers modifiers, int key) override

@@ -1,5 +1,6 @@
 #include "screenshot_capture.h"
 #include "screenshot_overlay.h"
+#include "session_route.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -32,32 +33,51 @@ ScreenshotCapture::~ScreenshotCapture()
 
 bool ScreenshotCapture::isCapturing() const
 {
-    return m_run != nullptr;
+    return m_run != nullptr || m_portalPending;
+}
+
+void ScreenshotCapture::cancelWithReason(CancelReason reason)
+{
+    m_cancelReason = reason;
+    emit cancelled();
 }
 
 void ScreenshotCapture::startCapture()
 {
     // A second run would cover the first one's overlays and photograph them.
-    if (m_run)
+    if (isCapturing())
         return;
+    m_cancelReason = CancelReason::User;
     // The modal dialog would swallow the overlays' mouse and keyboard input.
     if (QApplication::activeModalWidget()) {
         emit cancelled();
         return;
     }
+    // A grab of XWayland's root window would show no native window of the session.
+    if (currentSessionRoute() == SessionRoute::Wayland) {
+        startPortalCapture();
+        return;
+    }
 
     // All screens are grabbed before any overlay shows, or a later grab would contain an overlay.
-    QList<std::pair<QScreen *, QPixmap>> grabs;
+    ScreenGrabs grabs;
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (QScreen *screen : screens) {
         QPixmap grab = screen->grabWindow(0);
         if (!grab.isNull())
             grabs.append({screen, std::move(grab)});
     }
+    openOverlays(grabs);
+}
+
+void ScreenshotCapture::openOverlays(const ScreenGrabs &grabs)
+{
     if (grabs.isEmpty()) {
         emit cancelled();
         return;
     }
+    // Wayland places no window where the program asks: each overlay fills its screen instead.
+    const bool fullScreen = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 
     auto run = std::make_shared<Run>();
     m_run = run;
@@ -76,7 +96,10 @@ void ScreenshotCapture::startCapture()
             run->overlays.removeIf([gone](const QPointer<ScreenshotOverlay> &o) { return o.data() == gone; });
             finishRun(run, nullptr);
         });
-        overlay->show();
+        if (fullScreen)
+            overlay->showFullScreen();
+        else
+            overlay->show();
         overlay->raise();
     }
 
@@ -84,7 +107,8 @@ void ScreenshotCapture::startCapture()
     // the grab also brings Escape here while another client keeps the focus.
     ScreenshotOverlay *first = run->overlays.constFirst();
     first->activateWindow();
-    first->grabKeyboard();
+    if (!fullScreen)
+        first->grabKeyboard();
 }
 
 void ScreenshotCapture::finishRun(const std::shared_ptr<Run> &run, const QPixmap *crop)

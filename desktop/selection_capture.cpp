@@ -1,5 +1,6 @@
 #include "selection_capture.h"
 
+#include "session_route.h"
 #include "synthetic_copy.h"
 
 #include <QClipboard>
@@ -14,8 +15,8 @@ namespace {
 constexpr int kPolls = 20;
 constexpr int kPollIntervalMs = 25;
 
-// Where no program may send keys to another (a Wayland session without X11), nothing is sent and
-// the clipboard is read through Qt: the capture then reports that nothing was selected.
+// Without any display to send keys on (the offscreen platform), nothing is sent and the clipboard
+// is read through Qt: the capture then reports that nothing was selected.
 class ClipboardOnlyCopy : public SyntheticCopy {
 public:
     void prepareClipboardChange() override {}
@@ -52,8 +53,10 @@ std::unique_ptr<SyntheticCopy> SyntheticCopy::create()
 
 SelectionCapture::SelectionCapture(QObject *parent)
     : QObject(parent)
-    , m_copy(SyntheticCopy::create())
+    , m_readInPlace(currentSessionRoute() == SessionRoute::Wayland)
 {
+    if (!m_readInPlace)
+        m_copy = SyntheticCopy::create();
 }
 
 SelectionCapture::~SelectionCapture() = default;
@@ -65,6 +68,16 @@ QString SelectionCapture::failureReason()
 
 QString SelectionCapture::captureSelection()
 {
+    if (m_readInPlace) {
+        const QString text = readInPlace().trimmed();
+        if (text.isEmpty()) {
+            emit captureFailed(failureReason());
+            return QString();
+        }
+        emit captured(text);
+        return text;
+    }
+
     QClipboard *clipboard = QGuiApplication::clipboard();
     QMimeData *saved = copyOfClipboard(clipboard);
 

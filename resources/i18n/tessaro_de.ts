@@ -419,10 +419,6 @@ Nein = unverschlüsseltes JSON</translation>
         <translation>Tastenkürzel: %1 Auswahl übersetzen · %2 Screenshot-OCR · Schließen minimiert in den Infobereich</translation>
     </message>
     <message>
-        <source> (global hotkeys are not available in a Wayland session)</source>
-        <translation> (globale Tastenkürzel sind in einer Wayland-Sitzung nicht verfügbar)</translation>
-    </message>
-    <message>
         <source> (some failed to register — possibly in use)</source>
         <translation> (einige konnten nicht registriert werden — möglicherweise bereits belegt)</translation>
     </message>
@@ -509,6 +505,42 @@ Nein = unverschlüsseltes JSON</translation>
     <message>
         <source>About Tessaro</source>
         <translation>Über Tessaro</translation>
+    </message>
+    <message>
+        <source>bind the command tessaro --translate-selection or tessaro --screenshot-ocr in your desktop&apos;s keyboard settings</source>
+        <translation>binden Sie den Befehl tessaro --translate-selection oder tessaro --screenshot-ocr in den Tastatureinstellungen Ihres Desktops</translation>
+    </message>
+    <message>
+        <source> (waiting for the desktop to bind them)</source>
+        <translation> (warten, bis der Desktop sie bindet)</translation>
+    </message>
+    <message>
+        <source> (bound by the desktop)</source>
+        <translation> (vom Desktop gebunden)</translation>
+    </message>
+    <message>
+        <source> (the desktop bound only some of them; %1)</source>
+        <translation> (der Desktop hat nur einige gebunden; %1)</translation>
+    </message>
+    <message>
+        <source> (refused in the desktop&apos;s shortcut dialog; %1)</source>
+        <translation> (im Kurzbefehl-Dialog des Desktops abgelehnt; %1)</translation>
+    </message>
+    <message>
+        <source> (this desktop offers no global hotkeys; %1)</source>
+        <translation> (dieser Desktop bietet keine globalen Tastenkürzel; %1)</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop refused the screen capture</source>
+        <translation>Screenshot abgebrochen: Der Desktop hat die Bildschirmaufnahme abgelehnt</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: this desktop offers no screenshot service</source>
+        <translation>Screenshot abgebrochen: Dieser Desktop bietet keinen Screenshot-Dienst</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop&apos;s screenshot could not be read</source>
+        <translation>Screenshot abgebrochen: Der Screenshot des Desktops konnte nicht gelesen werden</translation>
     </message>
     <message>
         <source>Stop</source>

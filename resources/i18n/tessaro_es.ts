@@ -419,10 +419,6 @@ No = JSON sin cifrar</translation>
         <translation>Atajos: %1 Traducir selección · %2 OCR de captura · Cerrar minimiza a la bandeja</translation>
     </message>
     <message>
-        <source> (global hotkeys are not available in a Wayland session)</source>
-        <translation> (los atajos globales no están disponibles en una sesión de Wayland)</translation>
-    </message>
-    <message>
         <source> (some failed to register — possibly in use)</source>
         <translation> (algunos no se pudieron registrar — posiblemente ya estén en uso)</translation>
     </message>
@@ -509,6 +505,42 @@ No = JSON sin cifrar</translation>
     <message>
         <source>About Tessaro</source>
         <translation>Acerca de Tessaro</translation>
+    </message>
+    <message>
+        <source>bind the command tessaro --translate-selection or tessaro --screenshot-ocr in your desktop&apos;s keyboard settings</source>
+        <translation>asigne el comando tessaro --translate-selection o tessaro --screenshot-ocr en la configuración de teclado de su escritorio</translation>
+    </message>
+    <message>
+        <source> (waiting for the desktop to bind them)</source>
+        <translation> (esperando a que el escritorio los asigne)</translation>
+    </message>
+    <message>
+        <source> (bound by the desktop)</source>
+        <translation> (asignados por el escritorio)</translation>
+    </message>
+    <message>
+        <source> (the desktop bound only some of them; %1)</source>
+        <translation> (el escritorio solo asignó algunos; %1)</translation>
+    </message>
+    <message>
+        <source> (refused in the desktop&apos;s shortcut dialog; %1)</source>
+        <translation> (rechazados en el diálogo de atajos del escritorio; %1)</translation>
+    </message>
+    <message>
+        <source> (this desktop offers no global hotkeys; %1)</source>
+        <translation> (este escritorio no ofrece atajos globales; %1)</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop refused the screen capture</source>
+        <translation>Captura cancelada: el escritorio rechazó la captura de pantalla</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: this desktop offers no screenshot service</source>
+        <translation>Captura cancelada: este escritorio no ofrece un servicio de capturas</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop&apos;s screenshot could not be read</source>
+        <translation>Captura cancelada: no se pudo leer la captura del escritorio</translation>
     </message>
     <message>
         <source>Stop</source>

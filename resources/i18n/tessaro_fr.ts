@@ -419,10 +419,6 @@ Non = JSON non chiffré</translation>
         <translation>Raccourcis&#xa0;: %1 Traduire la sélection · %2 OCR de capture d&apos;écran · Fermer réduit dans la zone de notification</translation>
     </message>
     <message>
-        <source> (global hotkeys are not available in a Wayland session)</source>
-        <translation> (les raccourcis globaux ne sont pas disponibles dans une session Wayland)</translation>
-    </message>
-    <message>
         <source> (some failed to register — possibly in use)</source>
         <translation> (certains n&apos;ont pas pu être enregistrés — peut-être déjà utilisés)</translation>
     </message>
@@ -509,6 +505,42 @@ Non = JSON non chiffré</translation>
     <message>
         <source>About Tessaro</source>
         <translation>À propos de Tessaro</translation>
+    </message>
+    <message>
+        <source>bind the command tessaro --translate-selection or tessaro --screenshot-ocr in your desktop&apos;s keyboard settings</source>
+        <translation>associez la commande tessaro --translate-selection ou tessaro --screenshot-ocr dans les paramètres clavier de votre bureau</translation>
+    </message>
+    <message>
+        <source> (waiting for the desktop to bind them)</source>
+        <translation> (en attente de leur association par le bureau)</translation>
+    </message>
+    <message>
+        <source> (bound by the desktop)</source>
+        <translation> (associés par le bureau)</translation>
+    </message>
+    <message>
+        <source> (the desktop bound only some of them; %1)</source>
+        <translation> (le bureau n&apos;en a associé que certains ; %1)</translation>
+    </message>
+    <message>
+        <source> (refused in the desktop&apos;s shortcut dialog; %1)</source>
+        <translation> (refusés dans la boîte de dialogue des raccourcis du bureau ; %1)</translation>
+    </message>
+    <message>
+        <source> (this desktop offers no global hotkeys; %1)</source>
+        <translation> (ce bureau n&apos;offre pas de raccourcis globaux ; %1)</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop refused the screen capture</source>
+        <translation>Capture d&apos;écran annulée : le bureau a refusé la capture</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: this desktop offers no screenshot service</source>
+        <translation>Capture d&apos;écran annulée : ce bureau n&apos;offre aucun service de capture</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop&apos;s screenshot could not be read</source>
+        <translation>Capture d&apos;écran annulée : la capture du bureau n&apos;a pas pu être lue</translation>
     </message>
     <message>
         <source>Stop</source>

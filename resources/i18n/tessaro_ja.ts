@@ -419,10 +419,6 @@ No = plain JSON</source>
         <translation>ホットキー: %1 選択テキストを翻訳 · %2 スクリーンショット OCR · 閉じるとトレイに常駐</translation>
     </message>
     <message>
-        <source> (global hotkeys are not available in a Wayland session)</source>
-        <translation>（Wayland セッションではグローバルホットキーを使用できません）</translation>
-    </message>
-    <message>
         <source> (some failed to register — possibly in use)</source>
         <translation>（一部の登録に失敗しました — 使用中の可能性があります）</translation>
     </message>
@@ -509,6 +505,42 @@ No = plain JSON</source>
     <message>
         <source>About Tessaro</source>
         <translation>Tessaro について</translation>
+    </message>
+    <message>
+        <source>bind the command tessaro --translate-selection or tessaro --screenshot-ocr in your desktop&apos;s keyboard settings</source>
+        <translation>デスクトップのキーボード設定でコマンド tessaro --translate-selection または tessaro --screenshot-ocr を割り当ててください</translation>
+    </message>
+    <message>
+        <source> (waiting for the desktop to bind them)</source>
+        <translation>（デスクトップによる割り当てを待っています）</translation>
+    </message>
+    <message>
+        <source> (bound by the desktop)</source>
+        <translation>（デスクトップが割り当てました）</translation>
+    </message>
+    <message>
+        <source> (the desktop bound only some of them; %1)</source>
+        <translation>（デスクトップは一部のみ割り当てました。%1）</translation>
+    </message>
+    <message>
+        <source> (refused in the desktop&apos;s shortcut dialog; %1)</source>
+        <translation>（デスクトップのショートカットダイアログで拒否されました。%1）</translation>
+    </message>
+    <message>
+        <source> (this desktop offers no global hotkeys; %1)</source>
+        <translation>（このデスクトップにはグローバルホットキーがありません。%1）</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop refused the screen capture</source>
+        <translation>スクリーンショットをキャンセルしました: デスクトップが画面の取得を拒否しました</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: this desktop offers no screenshot service</source>
+        <translation>スクリーンショットをキャンセルしました: このデスクトップにはスクリーンショットサービスがありません</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop&apos;s screenshot could not be read</source>
+        <translation>スクリーンショットをキャンセルしました: デスクトップのスクリーンショットを読み込めませんでした</translation>
     </message>
     <message>
         <source>Stop</source>

@@ -419,10 +419,6 @@ No = plain JSON</source>
         <translation>단축키: %1 선택 텍스트 번역 · %2 스크린샷 OCR · 창을 닫으면 트레이로 이동</translation>
     </message>
     <message>
-        <source> (global hotkeys are not available in a Wayland session)</source>
-        <translation> (Wayland 세션에서는 전역 단축키를 사용할 수 없습니다)</translation>
-    </message>
-    <message>
         <source> (some failed to register — possibly in use)</source>
         <translation> (일부 단축키 등록 실패 — 이미 사용 중일 수 있음)</translation>
     </message>
@@ -509,6 +505,42 @@ No = plain JSON</source>
     <message>
         <source>About Tessaro</source>
         <translation>Tessaro 정보</translation>
+    </message>
+    <message>
+        <source>bind the command tessaro --translate-selection or tessaro --screenshot-ocr in your desktop&apos;s keyboard settings</source>
+        <translation>데스크톱의 키보드 설정에서 명령 tessaro --translate-selection 또는 tessaro --screenshot-ocr을 지정하세요</translation>
+    </message>
+    <message>
+        <source> (waiting for the desktop to bind them)</source>
+        <translation> (데스크톱이 지정하기를 기다리는 중)</translation>
+    </message>
+    <message>
+        <source> (bound by the desktop)</source>
+        <translation> (데스크톱이 지정함)</translation>
+    </message>
+    <message>
+        <source> (the desktop bound only some of them; %1)</source>
+        <translation> (데스크톱이 일부만 지정함; %1)</translation>
+    </message>
+    <message>
+        <source> (refused in the desktop&apos;s shortcut dialog; %1)</source>
+        <translation> (데스크톱의 단축키 대화 상자에서 거부됨; %1)</translation>
+    </message>
+    <message>
+        <source> (this desktop offers no global hotkeys; %1)</source>
+        <translation> (이 데스크톱은 전역 단축키를 제공하지 않음; %1)</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop refused the screen capture</source>
+        <translation>스크린샷이 취소되었습니다: 데스크톱이 화면 캡처를 거부했습니다</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: this desktop offers no screenshot service</source>
+        <translation>스크린샷이 취소되었습니다: 이 데스크톱은 스크린샷 서비스를 제공하지 않습니다</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop&apos;s screenshot could not be read</source>
+        <translation>스크린샷이 취소되었습니다: 데스크톱의 스크린샷을 읽을 수 없습니다</translation>
     </message>
     <message>
         <source>Stop</source>

@@ -419,10 +419,6 @@ Não = JSON sem criptografia</translation>
         <translation>Atalhos: %1 Traduzir seleção · %2 OCR de captura de tela · Fechar para a bandeja</translation>
     </message>
     <message>
-        <source> (global hotkeys are not available in a Wayland session)</source>
-        <translation> (atalhos globais não estão disponíveis em uma sessão Wayland)</translation>
-    </message>
-    <message>
         <source> (some failed to register — possibly in use)</source>
         <translation> (alguns não puderam ser registrados — possivelmente já em uso)</translation>
     </message>
@@ -509,6 +505,42 @@ Não = JSON sem criptografia</translation>
     <message>
         <source>About Tessaro</source>
         <translation>Sobre o Tessaro</translation>
+    </message>
+    <message>
+        <source>bind the command tessaro --translate-selection or tessaro --screenshot-ocr in your desktop&apos;s keyboard settings</source>
+        <translation>associe o comando tessaro --translate-selection ou tessaro --screenshot-ocr nas configurações de teclado da sua área de trabalho</translation>
+    </message>
+    <message>
+        <source> (waiting for the desktop to bind them)</source>
+        <translation> (aguardando a área de trabalho associá-los)</translation>
+    </message>
+    <message>
+        <source> (bound by the desktop)</source>
+        <translation> (associados pela área de trabalho)</translation>
+    </message>
+    <message>
+        <source> (the desktop bound only some of them; %1)</source>
+        <translation> (a área de trabalho associou só alguns; %1)</translation>
+    </message>
+    <message>
+        <source> (refused in the desktop&apos;s shortcut dialog; %1)</source>
+        <translation> (recusados na caixa de atalhos da área de trabalho; %1)</translation>
+    </message>
+    <message>
+        <source> (this desktop offers no global hotkeys; %1)</source>
+        <translation> (esta área de trabalho não oferece atalhos globais; %1)</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop refused the screen capture</source>
+        <translation>Captura de tela cancelada: a área de trabalho recusou a captura</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: this desktop offers no screenshot service</source>
+        <translation>Captura de tela cancelada: esta área de trabalho não oferece serviço de captura</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop&apos;s screenshot could not be read</source>
+        <translation>Captura de tela cancelada: não foi possível ler a captura da área de trabalho</translation>
     </message>
     <message>
         <source>Stop</source>

@@ -419,10 +419,6 @@ No = plain JSON</source>
         <translation>快捷键：%1 划词翻译 · %2 截图 OCR · 关闭窗口时最小化到托盘</translation>
     </message>
     <message>
-        <source> (global hotkeys are not available in a Wayland session)</source>
-        <translation>（Wayland 会话中无法使用全局快捷键）</translation>
-    </message>
-    <message>
         <source> (some failed to register — possibly in use)</source>
         <translation>（部分快捷键注册失败——可能已被占用）</translation>
     </message>
@@ -509,6 +505,42 @@ No = plain JSON</source>
     <message>
         <source>About Tessaro</source>
         <translation>关于 Tessaro</translation>
+    </message>
+    <message>
+        <source>bind the command tessaro --translate-selection or tessaro --screenshot-ocr in your desktop&apos;s keyboard settings</source>
+        <translation>请在桌面的键盘设置中绑定命令 tessaro --translate-selection 或 tessaro --screenshot-ocr</translation>
+    </message>
+    <message>
+        <source> (waiting for the desktop to bind them)</source>
+        <translation>（正在等待桌面绑定）</translation>
+    </message>
+    <message>
+        <source> (bound by the desktop)</source>
+        <translation>（已由桌面绑定）</translation>
+    </message>
+    <message>
+        <source> (the desktop bound only some of them; %1)</source>
+        <translation>（桌面只绑定了其中一部分；%1）</translation>
+    </message>
+    <message>
+        <source> (refused in the desktop&apos;s shortcut dialog; %1)</source>
+        <translation>（在桌面的快捷键对话框中被拒绝；%1）</translation>
+    </message>
+    <message>
+        <source> (this desktop offers no global hotkeys; %1)</source>
+        <translation>（此桌面不提供全局快捷键；%1）</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop refused the screen capture</source>
+        <translation>已取消截图：桌面拒绝了屏幕截取</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: this desktop offers no screenshot service</source>
+        <translation>已取消截图：此桌面不提供截图服务</translation>
+    </message>
+    <message>
+        <source>Screenshot cancelled: the desktop&apos;s screenshot could not be read</source>
+        <translation>已取消截图：无法读取桌面的截图</translation>
     </message>
     <message>
         <source>Stop</source>

@@ -12,10 +12,17 @@ namespace {
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 }
 
-FakePortal::FakePortal(const QStringList &arguments)
+FakePortal::FakePortal(const QStringList &arguments, Kind kind)
 {
-    m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/fake_portal"));
-    m_process.setArguments(arguments);
+    const QString tools = QCoreApplication::applicationDirPath();
+    if (kind == Kind::Settings) {
+        m_process.setProgram(tools + QStringLiteral("/fake_portal"));
+        m_process.setArguments(arguments);
+    } else {
+        // Debian's python3 with its python3-dbus, whatever python3 comes first on the PATH.
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments(QStringList{tools + QStringLiteral("/fake_desktop_portal.py")} + arguments);
+    }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(10000))

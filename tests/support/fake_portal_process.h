@@ -6,11 +6,13 @@
 
 namespace tessaro::test {
 
-// The fake_portal program (tests/tools) owning org.freedesktop.portal.Desktop on this process's
-// session bus for the length of a test. See fake_portal.cpp for its options and commands.
+// A stand-in portal owning org.freedesktop.portal.Desktop on this process's session bus for the
+// length of a test: the Settings portal (fake_portal.cpp in tests/tools), or the GlobalShortcuts
+// and Screenshot portals (fake_desktop_portal.py there). See those for options and commands.
 class FakePortal {
 public:
-    explicit FakePortal(const QStringList &arguments);
+    enum class Kind { Settings, ShortcutsAndScreenshot };
+    explicit FakePortal(const QStringList &arguments, Kind kind = Kind::Settings);
     // Ends the program and waits, bounded, until the bus has let go of the portal's name, so that
     // the next test can own it again.
     ~FakePortal();
