@@ -178,19 +178,25 @@ void HyMtEngine::startInference(const QString &prompt, bool examples)
         GenerationControl control;
         control.stop = &m_stopRequested;
         QString posted;
+        QString newest;
         QElapsedTimer sincePosted;
         if (!examples) {
+            // Each piece goes out once the next one exists, a token later: the whole answer then
+            // only ever arrives together with the result, so a display that shows it also shows
+            // everything that comes with a finished request.
             control.onText = [&](const QString &text) {
-                if (sincePosted.isValid() && sincePosted.elapsed() < kProgressIntervalMs)
+                const QString ready = newest;
+                newest = text;
+                if (ready.isEmpty() || (sincePosted.isValid() && sincePosted.elapsed() < kProgressIntervalMs))
                     return;
                 sincePosted.start();
-                posted = text;
-                postProgress(text);
+                posted = ready;
+                postProgress(ready);
             };
         }
         const TranslateResult result = runInference(prompt, control);
-        // The throttle may have held back the last pieces: the stream ends on the whole answer,
-        // delivered in the same call as the result so that nothing comes between them.
+        // The stream ends on the whole answer, delivered in the same call as the result so that
+        // nothing comes between them.
         const bool lastPiece = !examples && result.ok && result.text != posted;
         // Cleared before the result is delivered: the next request may start while this result
         // still waits in the main thread's queue.

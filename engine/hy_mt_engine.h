@@ -59,8 +59,9 @@ public slots:
 signals:
     void examplesFinished(tessaro::TranslateResult result);
     // The answer of the running `translate` request as it grows, on the main thread: whole
-    // characters, trimmed, at most every kProgressIntervalMs; the last one of a successful request
-    // equals its result's text and comes before translateFinished.
+    // characters, trimmed, at most every kProgressIntervalMs and one token behind the model; the
+    // last one of a successful request equals its result's text and is emitted in the same call as
+    // translateFinished, just before it.
     void translateProgress(QString textSoFar);
 
 private:

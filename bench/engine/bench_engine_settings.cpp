@@ -7,6 +7,7 @@
 // median of its rounds: the machine is shared and noisy.
 //
 // Usage: bench_engine_settings [rounds] [--skip-choices]   (default 3 rounds)
+//        bench_engine_settings --child[-quick] <configuration>   one configuration's figures only
 // Needs the model that bench_llama_runtime writes into ~/.cache/tessaro-bench/.
 #include "cpu_topology.h"
 #include "llama_runtime.h"
@@ -133,7 +134,7 @@ double ttftMs(const Request &r)
 }
 
 // The child: loads under one setting, runs the requests, prints "name value" lines.
-int runChild(const QString &name)
+int runChild(const QString &name, bool quick)
 {
     RuntimeSettings settings;
     if (!settingsNamed(name, &settings))
@@ -160,6 +161,15 @@ int runChild(const QString &name)
     std::printf("threads %d\nload_ms %.1f\nrss_load_mib %.1f\n", runtime.threadCount(), loadMs, rssLoad);
     std::fflush(stdout);
 
+    if (quick) {
+        // Memory and load time with one short request: what the weight-memory choice changes.
+        const Request r = run(runtime, prompt(sourceOfTokens(vocab, 300, 'a')), 16);
+        const auto &t = r.timings.tokenSampledNs;
+        std::printf("prompt_tps_300 %.1f\ngen_tps_300 %.2f\nrss_peak_mib %.1f\n",
+                    r.timings.promptTokens / (double(r.timings.promptDecodedNs) / 1e9),
+                    t.size() > 1 ? (t.size() - 1) / (double(t.back() - t.front()) / 1e9) : 0, statusMiB("VmHWM:"));
+        return 0;
+    }
     run(runtime, other(sourceOfTokens(vocab, 20, 'w')), 2); // warm-up, first touch of every page
     // The flash-attention comparison generates at both lengths; the main table needs generation
     // once, and only the first token elsewhere.
@@ -298,7 +308,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--child"))
-        return runChild(args[2]);
+        return runChild(args[2], false);
+    if (args.size() == 3 && args[1] == QLatin1String("--child-quick"))
+        return runChild(args[2], true);
     int rounds = 3;
     bool choices = true;
     for (int i = 1; i < args.size(); ++i) {
