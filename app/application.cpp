@@ -21,6 +21,8 @@ void configureApplication(QApplication &app)
     QCoreApplication::setOrganizationName(QStringLiteral("Tessaro"));
     QCoreApplication::setApplicationName(QStringLiteral("Tessaro"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0-mvp"));
+    // The desktop entry the window belongs to (its Wayland app id; X11 matches WM_CLASS "Tessaro").
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.tessaro.Tessaro"));
     // Closing or hiding every window must not end the process; only an explicit quit does.
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QStringLiteral(":/assets/tessaro.ico")));

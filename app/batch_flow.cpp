@@ -10,6 +10,7 @@
 #include "hy_mt_engine.h"
 #include "local_history.h"
 #include "message_box.h"
+#include "text_checks.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -173,7 +174,7 @@ bool Tessaro::translateBatchFile(const QString &path, QProgressDialog &progress,
         }
     }
 
-    if (text.trimmed().isEmpty()) {
+    if (isBlankText(text)) {
         *failure = tr("%1: empty text").arg(name);
         return false;
     }

@@ -9,6 +9,7 @@
 #include "hy_mt_engine.h"
 #include "language_table.h"
 #include "local_history.h"
+#include "model_folder_watcher.h"
 #include "model_locator.h"
 #include "screenshot_capture.h"
 #include "selection_capture.h"
@@ -69,6 +70,8 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     m_ocr = std::make_unique<CompositeOcrEngine>();
     m_popup = std::make_unique<FloatingResult>();
     m_modelLoader = std::make_unique<BackgroundModelLoader>(m_engine.get(), m_environment.applicationFolder);
+    m_modelWatcher = std::make_unique<ModelFolderWatcher>(
+        [folder = m_environment.applicationFolder] { return ModelLocator::findModelFile(folder); });
 
     m_ui->modeCombo->addItem(tr("Translate (sentence)"), kTranslatePage);
     m_ui->modeCombo->addItem(tr("History"), kHistoryPage);
@@ -106,7 +109,8 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     connect(m_engine.get(), &ITranslationEngine::statusChanged, this, &Tessaro::onEngineStatus);
     connect(m_engine.get(), &HyMtEngine::translateProgress, this, &Tessaro::onTranslateProgress);
     connect(m_modelLoader.get(), &BackgroundModelLoader::loadFinished, this,
-            [this](bool ok, const QString &) { onModelLoadCompleted(ok); });
+            [this](bool ok, const QString &, const QString &failure) { onModelLoadCompleted(ok, failure); });
+    connect(m_modelWatcher.get(), &ModelFolderWatcher::modelFileReady, this, &Tessaro::onModelFileReady);
     connect(m_history.get(), &LocalHistory::changed, this, [this] {
         m_historyStatus = m_history->statusText();
         refreshStatusPanel();
@@ -146,7 +150,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     m_modelStatus = tr("Model awaiting load");
     m_historyStatus = tr("History awaiting load");
     m_glossaryStatus = tr("Glossary awaiting load");
-    m_gpuStatus = GpuBackendProbe::probe(m_environment.applicationFolder).summary;
+    m_gpuStatus = GpuBackendProbe::probe(GpuBackendProbe::libraryFolder(m_environment.applicationFolder)).summary;
     refreshStatusPanel();
 
     statusBar()->showMessage(tr("Offline mode · Initializing…"), 0);
@@ -159,6 +163,7 @@ Tessaro::~Tessaro()
 {
     // The unscrambled copy is as large as the model: it must not outlive the run. The loader waits
     // for a load still running, which would otherwise reach an engine that is gone.
+    m_modelWatcher.reset();
     m_modelLoader->removeTemporaryCopies();
     m_modelLoader.reset();
     // Fixed order; the engine goes last and frees the model.
@@ -202,8 +207,9 @@ void Tessaro::setAccessibleTexts()
 
 void Tessaro::startDeferredInit()
 {
-    // The OCR models live in the "ocr" subfolder of the translation models folder.
-    m_ocr->setModelsDirectory(ModelLocator::modelsDirectory(m_environment.applicationFolder));
+    // The OCR models live in the "ocr" subfolder of a models folder: beside the program in a build
+    // tree, in the program's data folder once installed.
+    m_ocr->setModelsDirectory(ModelLocator::ocrModelsDirectory(m_environment.applicationFolder));
     m_ocr->startLoading();
 
     m_history->open(QDir(dataDirectory()).filePath(QStringLiteral("history.db")));

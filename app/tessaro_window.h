@@ -25,6 +25,7 @@ class TessaroClass;
 namespace tessaro {
 enum class CommandAction;
 class BackgroundModelLoader;
+class ModelFolderWatcher;
 class HyMtEngine;
 class LocalHistory;
 class TermBase;
@@ -63,6 +64,7 @@ public:
     tessaro::GlobalHotkey *hotkeys() const { return m_hotkeys.get(); }
     tessaro::ScreenshotCapture *screenshotCapture() const { return m_screenshotCapture.get(); }
     tessaro::FloatingResult *popup() const { return m_popup.get(); }
+    tessaro::ModelFolderWatcher *modelWatcher() const { return m_modelWatcher.get(); }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
 
 signals:
@@ -108,7 +110,13 @@ private:
     void openTermBase();
     void startDeferredInit();
     void loadModelInBackground();
-    void onModelLoadCompleted(bool ok);
+    void onModelLoadCompleted(bool ok, const QString &failure);
+    // A complete model file appeared in a folder searched while no model is loaded: load it.
+    void onModelFileReady(const QString &path);
+    // The "Model not ready" box of a request that met no loaded model.
+    void showModelNotReady();
+    // Creates the folder the user is told to put a model in, and opens it in the file manager.
+    void openModelsFolder();
 
     // Selection and screenshot flows.
     void onSelectionClicked();
@@ -170,6 +178,11 @@ private:
     std::unique_ptr<tessaro::FloatingResult> m_popup;
     // Runs each model load on a thread of its own and owns the unscrambled model copies.
     std::unique_ptr<tessaro::BackgroundModelLoader> m_modelLoader;
+    // Notices a model file placed in a searched folder after start-up.
+    std::unique_ptr<tessaro::ModelFolderWatcher> m_modelWatcher;
+    // The model file (path, size, time) the last load took, so that one file is not tried twice.
+    QString m_lastModelAttempt;
+    bool m_modelLoadEnded = false;  // at least one load has delivered its outcome
 
     // Absent while the desktop offers no tray.
     QSystemTrayIcon *m_tray = nullptr;

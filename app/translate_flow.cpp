@@ -8,6 +8,7 @@
 #include "local_history.h"
 #include "message_box.h"
 #include "term_base.h"
+#include "text_checks.h"
 #include "ui_tessaro.h"
 
 #include <QStatusBar>
@@ -88,12 +89,10 @@ TranslateRequest Tessaro::buildRequest(const QString &text) const
 
 void Tessaro::requestTranslation(const QString &text, bool toPopup)
 {
-    if (text.trimmed().isEmpty())
+    if (isBlankText(text))
         return;
     if (!m_engine->isReady()) {
-        MessageBox::information(this, tr("Model not ready"),
-                                tr("The translation model is still loading. If this message keeps appearing, make "
-                                   "sure the models folder is next to the program, then restart Tessaro."));
+        showModelNotReady();
         return;
     }
     m_lastSourceText = text;

@@ -63,3 +63,25 @@ file(MAKE_DIRECTORY ${TESSARO_RUNTIME_DIR})
 foreach(_lib IN LISTS TESSARO_RUNTIME_LIBRARIES)
     file(COPY ${_lib} DESTINATION ${TESSARO_RUNTIME_DIR} FOLLOW_SYMLINK_CHAIN)
 endforeach()
+
+# --- llama.cpp's Vulkan backend --------------------------------------------------------------
+# scripts/setup.sh places it in third_party/llama-vulkan (scripts/build_llama_cuda --vulkan). It goes
+# into a runtime folder of its own with the programs that offload to it: ggml_backend_load_all
+# loads every backend beside the executable, and a Vulkan device present also takes over large CPU
+# batches, so everything in the main runtime folder stays on the CPU alone.
+set(TESSARO_VULKAN_BACKEND ${TESSARO_THIRD_PARTY_DIR}/llama-vulkan/lib/libggml-vulkan.so)
+set(TESSARO_VULKAN_RUNTIME_DIR ${CMAKE_BINARY_DIR}/vulkan)
+set(TESSARO_HAVE_VULKAN_BACKEND OFF)
+if(EXISTS ${TESSARO_VULKAN_BACKEND} AND _llama_shared)
+    file(MAKE_DIRECTORY ${TESSARO_VULKAN_RUNTIME_DIR})
+    foreach(_lib IN LISTS TESSARO_RUNTIME_LIBRARIES ITEMS ${TESSARO_VULKAN_BACKEND})
+        file(COPY ${_lib} DESTINATION ${TESSARO_VULKAN_RUNTIME_DIR} FOLLOW_SYMLINK_CHAIN)
+    endforeach()
+    set(TESSARO_HAVE_VULKAN_BACKEND ON)
+    message(STATUS "llama.cpp Vulkan backend: ${TESSARO_VULKAN_BACKEND}")
+endif()
+
+# Builds `target` into the Vulkan runtime folder, beside the Vulkan backend.
+function(tessaro_beside_vulkan_backend target)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TESSARO_VULKAN_RUNTIME_DIR})
+endfunction()

@@ -1,6 +1,7 @@
 #include "local_history.h"
 
 #include "sql_connection.h"
+#include "text_checks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -100,7 +101,7 @@ bool LocalHistory::add(int kind, const QString &source, const QString &result)
     if (!m_ready)
         return false;
     const QString trimmed = source.trimmed();
-    if (trimmed.isEmpty())
+    if (isBlankText(trimmed))
         return false;
 
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -108,8 +109,9 @@ bool LocalHistory::add(int kind, const QString &source, const QString &result)
     if (!insert.prepare(kInsert))
         return false;
     insert.addBindValue(kind);
-    insert.addBindValue(trimmed.left(kMaxSourceLength));
-    insert.addBindValue(result.left(kMaxResultLength));
+    // Cut by code units as the limits are counted, but never between the halves of a pair.
+    insert.addBindValue(leftWithoutSplitPair(trimmed, kMaxSourceLength));
+    insert.addBindValue(leftWithoutSplitPair(result, kMaxResultLength));
     insert.addBindValue(qint64(QDateTime::currentSecsSinceEpoch()));
     if (!insert.exec())
         return false;

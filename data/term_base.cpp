@@ -1,6 +1,8 @@
 #include "term_base.h"
 
+#include "glossary_csv.h"
 #include "sql_connection.h"
+#include "text_checks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,11 +33,6 @@ void setError(QString *error, const QString &text)
 {
     if (error)
         *error = text;
-}
-
-QString csvField(const QString &field)
-{
-    return field.trimmed().remove(QLatin1Char('"'));
 }
 
 } // namespace
@@ -96,7 +93,9 @@ bool TermBase::upsert(const GlossaryTerm &term)
         return false;
     const QString source = term.source.trimmed();
     const QString target = term.target.trimmed();
-    if (source.isEmpty() || target.isEmpty())
+    // A byte-order mark or a zero-width space alone would be stored as a term nobody can see and
+    // give the model a line like "word => ".
+    if (isBlankText(source) || isBlankText(target))
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (!query.prepare(kUpsert))
@@ -175,7 +174,7 @@ const GlossaryMatcher *TermBase::matcher() const
 
 QString TermBase::hintFor(const QString &text) const
 {
-    if (!m_ready || text.trimmed().isEmpty())
+    if (!m_ready || isBlankText(text))
         return {};
     return matcher()->hintFor(text);
 }
@@ -186,31 +185,21 @@ bool TermBase::importCsv(const QString &path, QString *error)
         setError(error, QCoreApplication::translate("TermBase", "Glossary not open"));
         return false;
     }
+    // Binary mode: carriage returns are the reader's to drop, since inside quotes they belong to
+    // the field.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         setError(error, QCoreApplication::translate("TermBase", "Cannot open CSV"));
         return false;
     }
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     in.setAutoDetectUnicode(true);
+    const QList<GlossaryTerm> read = readGlossaryCsv(in.readAll());
+    file.close();
 
     int stored = 0;
-    QString line;
-    while (in.readLineInto(&line)) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList fields = line.split(QLatin1Char(','));
-        if (fields.size() < 2)
-            continue;
-        GlossaryTerm term;
-        term.source = csvField(fields.at(0));
-        term.target = csvField(fields.at(1));
-        if (term.source.compare(QLatin1String("source"), Qt::CaseInsensitive) == 0)
-            continue;
-        if (fields.size() > 2)
-            term.note = csvField(fields.mid(2).join(QLatin1Char(',')));
+    for (const GlossaryTerm &term : read) {
         if (upsert(term))
             ++stored;
     }
@@ -233,10 +222,7 @@ bool TermBase::exportCsv(const QString &path, QString *error) const
         setError(error, QCoreApplication::translate("TermBase", "Cannot write CSV"));
         return false;
     }
-    QString text = QStringLiteral("source,target,note\n");
-    for (const GlossaryTerm &term : terms)
-        text += term.source + QLatin1Char(',') + term.target + QLatin1Char(',') + term.note + QLatin1Char('\n');
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = writeGlossaryCsv(terms).toUtf8();
 
     // Written beside the target and renamed over it once complete: a failed write is reported and
     // leaves the previous file in place instead of a truncated one. Unbuffered, so that a short

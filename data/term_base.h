@@ -40,11 +40,13 @@ public:
     // text is only white space, or when no term occurs.
     QString hintFor(const QString &text) const;
 
-    // Reads "source,target[,note]" lines (no quoting; '#' starts a comment; a "source" header may
-    // stand on any line) and upserts each. True when at least one term was stored.
+    // Reads "source,target[,note]" records (see readGlossaryCsv: '#' starts a comment line, an
+    // unquoted "source" header may stand on any line, quoted fields may hold commas, quotes and
+    // line breaks) and upserts each. True when at least one term was stored.
     bool importCsv(const QString &path, QString *error = nullptr);
     // Writes the header "source,target,note" and one line per term in glossary order, fields as
-    // stored. On failure whatever file was at `path` before stays as it was.
+    // stored and quoted where importCsv needs it (see writeGlossaryCsv). On failure whatever file
+    // was at `path` before stays as it was.
     bool exportCsv(const QString &path, QString *error = nullptr) const;
 
 signals:

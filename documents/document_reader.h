@@ -40,7 +40,8 @@ public:
     static bool readDocument(const QString &path, QString *text, QString *error = nullptr,
                              const PdfReadOptions &options = {});
 
-    // The run texts of "word/document.xml", one line per paragraph, XML entities left as written.
+    // The run texts of "word/document.xml", one line per paragraph, with the XML's predefined
+    // entities and character references decoded.
     static bool readDocx(const QString &path, QString *text, QString *error = nullptr);
 
     // The PDF's own text layer, or, when it has none and options allow it, the recognised text of

@@ -25,9 +25,11 @@ constexpr qint64 kChunkSize = 1 << 16;
 
 } // namespace
 
-ZipMemberStatus readZipMember(const QString &archivePath, const char *memberName, qint64 maxBytes, QByteArray *data)
+ZipMemberStatus streamZipMember(const QString &archivePath, const char *memberName, qint64 maxBytes,
+                                const ZipChunkConsumer &consume, qint64 *inflatedBytes)
 {
-    data->clear();
+    if (inflatedBytes)
+        *inflatedBytes = 0;
     int openError = 0;
     ZipArchive archive(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &openError));
     if (!archive)
@@ -37,29 +39,37 @@ ZipMemberStatus readZipMember(const QString &archivePath, const char *memberName
     if (!member)
         return ZipMemberStatus::NoSuchMember;
 
-    // The size in the archive's directory is only a claim: it sizes the first allocation, while
-    // the cap is enforced on what actually inflates.
-    QByteArray buffer;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(archive.get(), memberName, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
-        buffer.reserve(qsizetype(std::min<zip_uint64_t>(stat.size, zip_uint64_t(maxBytes)) + 1));
+    // The size in the archive's directory is only a claim: the cap is enforced on what actually
+    // inflates.
+    const auto chunk = std::make_unique<char[]>(size_t(kChunkSize));
+    qint64 total = 0;
     for (;;) {
-        const qint64 room = maxBytes - buffer.size();
-        const qint64 want = std::min(kChunkSize, room + 1);
-        const qsizetype oldSize = buffer.size();
-        buffer.resize(oldSize + want);
-        const zip_int64_t got = zip_fread(member.get(), buffer.data() + oldSize, zip_uint64_t(want));
+        const qint64 want = std::min(kChunkSize, maxBytes - total + 1);
+        const zip_int64_t got = zip_fread(member.get(), chunk.get(), zip_uint64_t(want));
         if (got < 0)
             return ZipMemberStatus::ReadFailed;
-        buffer.resize(oldSize + got);
         if (got == 0)
             break;
-        if (buffer.size() > maxBytes)
+        total += got;
+        if (total > maxBytes)
             return ZipMemberStatus::TooLarge;
+        consume(chunk.get(), qsizetype(got));
+        if (inflatedBytes)
+            *inflatedBytes = total;
     }
-    *data = std::move(buffer);
     return ZipMemberStatus::Ok;
+}
+
+ZipMemberStatus readZipMember(const QString &archivePath, const char *memberName, qint64 maxBytes, QByteArray *data)
+{
+    data->clear();
+    QByteArray buffer;
+    const ZipMemberStatus status =
+        streamZipMember(archivePath, memberName, maxBytes,
+                        [&buffer](const char *bytes, qsizetype size) { buffer.append(bytes, size); });
+    if (status == ZipMemberStatus::Ok)
+        *data = std::move(buffer);
+    return status;
 }
 
 } // namespace tessaro

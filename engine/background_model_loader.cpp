@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -40,9 +41,11 @@ QString BackgroundModelLoader::start()
 {
     const QString appDir =
         m_applicationDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : m_applicationDirectory;
-    const QString models = ModelLocator::modelsDirectory(appDir);
-    QDir().mkpath(models);
-    const QString modelFile = ModelLocator::modelFilePath(models);
+    const QString userFolder = ModelLocator::userModelsDirectory(appDir);
+    QDir().mkpath(userFolder);
+    QString modelFile = ModelLocator::findModelFile(appDir);
+    if (modelFile.isEmpty())
+        modelFile = QDir(userFolder).filePath(QStringLiteral("tessaro.dat"));
     startLoading(modelFile);
     return modelFile;
 }
@@ -52,27 +55,35 @@ void BackgroundModelLoader::startLoading(const QString &modelFile)
     ++m_running;
     m_threads.removeAll(QPointer<QThread>());
     QThread *thread = QThread::create([this, modelFile] {
-        const QString copy = unscrambleModelHeader(modelFile);
+        QString copyFailure;
+        const QString copy = unscrambleModelHeader(modelFile, &copyFailure);
         if (!copy.isEmpty()) {
             QMutexLocker lock(&m_copiesMutex);
             m_copies.insert(copy, false);
         }
         const QString chosen = copy.isEmpty() ? modelFile : copy;
         bool ok = false;
-        try {
-            ok = m_engine->loadModel(chosen);
-        } catch (...) {
-            ok = false;
+        QString failure;
+        if (!copyFailure.isEmpty()) {
+            failure = tr("Model load failed: %1").arg(copyFailure);
+        } else {
+            try {
+                ok = m_engine->loadModel(chosen, QFileInfo(modelFile).fileName());
+            } catch (...) {
+                ok = false;
+            }
         }
         QMetaObject::invokeMethod(
-            this, [this, ok, copy, chosen] { finishLoad(ok, copy, chosen); }, Qt::QueuedConnection);
+            this, [this, ok, copy, chosen, failure] { finishLoad(ok, copy, chosen, failure); },
+            Qt::QueuedConnection);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_threads.append(thread);
     thread->start(QThread::InheritPriority);
 }
 
-void BackgroundModelLoader::finishLoad(bool ok, const QString &copyPath, const QString &loadedPath)
+void BackgroundModelLoader::finishLoad(bool ok, const QString &copyPath, const QString &loadedPath,
+                                       const QString &failure)
 {
     --m_running;
     {
@@ -80,12 +91,17 @@ void BackgroundModelLoader::finishLoad(bool ok, const QString &copyPath, const Q
         if (!copyPath.isEmpty())
             m_copies.insert(copyPath, true);
     }
+    if (!failure.isEmpty()) {
+        // The engine was not asked and still holds what it had, with its copy.
+        emit loadFinished(false, loadedPath, failure);
+        return;
+    }
     // The engine now holds this load's model, or none when it failed (a load frees the previous
     // model first): every other finished copy is unused, and so is this one after a failure.
     const QString inUse = ok ? copyPath : QString();
     m_currentCopy = inUse;
     removeFinishedCopiesExcept(inUse);
-    emit loadFinished(ok, loadedPath);
+    emit loadFinished(ok, loadedPath, QString());
 }
 
 void BackgroundModelLoader::removeFinishedCopiesExcept(const QString &keep)

@@ -34,12 +34,15 @@ public:
                                    QObject *parent = nullptr);
     ~BackgroundModelLoader() override;
 
-    // Creates the models folder if it is missing, picks the model file (ModelLocator::modelFilePath)
-    // and starts loading it. Returns the path of the file found, which need not exist: a missing
-    // file ends in loadFinished(false) with the engine's not-found status. The folder and file search
-    // run on the calling thread; everything else on the new thread.
+    // Creates the user's models folder (ModelLocator::userModelsDirectory) if it is missing, looks
+    // for a model file in every folder searched (ModelLocator::findModelFile) and starts loading it.
+    // Returns the path of the file found; with none, the path of "tessaro.dat" in the user's models
+    // folder, which does not exist: the load then ends in loadFinished(false) with the engine's
+    // not-found status, which names that folder. The folder and file search run on the calling
+    // thread; everything else on the new thread.
     QString start();
-    // Starts loading `modelFile` (unscrambled first if needed) on a new thread.
+    // Starts loading `modelFile` (unscrambled first if needed) on a new thread. The engine's status
+    // texts name `modelFile`'s own file name, also when it loads a restored copy.
     void startLoading(const QString &modelFile);
 
     // True while at least one load has not delivered its outcome yet.
@@ -54,11 +57,13 @@ public:
 signals:
     // Once per started load, on the loader's thread. `ok` is loadModel's result (an exception
     // escaping it counts as a failure); `loadedPath` is the path handed to the engine (the copy's,
-    // when one was made).
-    void loadFinished(bool ok, const QString &loadedPath);
+    // when one was made). `failure` is set when the load failed before the engine was asked (the
+    // restored copy could not be written whole): the engine then keeps what it had, and `failure`
+    // is the text to show in its place.
+    void loadFinished(bool ok, const QString &loadedPath, const QString &failure);
 
 private:
-    void finishLoad(bool ok, const QString &copyPath, const QString &loadedPath);
+    void finishLoad(bool ok, const QString &copyPath, const QString &loadedPath, const QString &failure);
     void removeFinishedCopiesExcept(const QString &keep);
 
     ITranslationEngine *m_engine;

@@ -3,6 +3,7 @@
 #include "llama_runtime.h"
 #include "prompt_builder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -61,13 +62,14 @@ void HyMtEngine::setStatus(const QString &text)
     emit statusChanged(text);
 }
 
-bool HyMtEngine::loadModel(const QString &path)
+bool HyMtEngine::loadModel(const QString &path, const QString &shownName)
 {
     const QFileInfo file(path);
     if (!file.exists() || !file.isFile()) {
         m_ready = false;
-        setStatus(tr("Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in models/ (offline by "
-                     "default; copy it manually)"));
+        setStatus(tr("Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by "
+                     "default; copy it manually)")
+                      .arg(QDir::toNativeSeparators(file.isDir() ? file.absoluteFilePath() : file.absolutePath())));
         emit readyChanged(false);
         return false;
     }
@@ -76,7 +78,7 @@ bool HyMtEngine::loadModel(const QString &path)
         QMutexLocker lock(&m_mutex);
         layers = m_gpuLayers;
     }
-    const QString name = file.fileName();
+    const QString name = shownName.isEmpty() ? file.fileName() : shownName;
     const QString absolutePath = file.absoluteFilePath();
     setStatus(tr("Loading model: %1 (GPU layers %2)…").arg(name).arg(layers));
 

@@ -38,8 +38,8 @@ public:
     QString statusText() const override;
     // Loads `path` on the calling thread (a background thread: this takes seconds) and reports
     // progress through statusChanged and readyChanged. False with a not-found or load-failure status
-    // when it cannot; during a reload the engine stays ready until the new load fails.
-    bool loadModel(const QString &path) override;
+    // when it cannot (the not-found status names the folder of `path` to put a model in); during a reload the engine stays ready until the new load fails.
+    bool loadModel(const QString &path, const QString &shownName = QString()) override;
     void unloadModel() override;
 
     // The time between two translateProgress signals of one request, at least.

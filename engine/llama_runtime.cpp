@@ -5,6 +5,7 @@
 #include <llama-cpp.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -15,11 +16,28 @@
 #include <chrono>
 #include <cstdio>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 
 namespace tessaro {
 
 namespace {
+
+// The backends (every CPU variant, and a GPU backend when one is installed) lie beside ggml's own
+// library: beside the executable in a build tree, in the program's library folder once installed,
+// where ggml's default search (the executable's folder) would not find them.
+void loadBackends()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&ggml_backend_load_all), &info) && info.dli_fname) {
+        const QFileInfo library(QFile::decodeName(info.dli_fname));
+        if (library.dir().exists(QStringLiteral("libggml-base.so"))) {
+            ggml_backend_load_all_from_path(QFile::encodeName(library.absolutePath()).constData());
+            return;
+        }
+    }
+    ggml_backend_load_all();
+}
 
 QString runtimeText(const char *text)
 {
@@ -194,7 +212,7 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSetting
     unload();
     std::call_once(g_libraryInit, [] {
         llama_log_set(logCallback, nullptr);
-        ggml_backend_load_all();
+        loadBackends();
     });
     clearErrorLog();
 

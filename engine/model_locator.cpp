@@ -76,11 +76,73 @@ QString ModelLocator::modelFilePath(const QString &modelsDirectory)
     return found.isEmpty() ? dir.absoluteFilePath(QStringLiteral("tessaro.dat")) : found;
 }
 
-QString unscrambleModelHeader(const QString &path)
+QStringList ModelLocator::searchDirectories(const QString &applicationDirectory)
+{
+    QStringList folders{modelsDirectory(applicationDirectory), userDataModelsDirectory(),
+                        QDir(applicationDirectory).filePath(QStringLiteral("../share/tessaro/models"))};
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        if (data != userData)
+            folders.append(QDir(data).filePath(QStringLiteral("tessaro/models")));
+    }
+    QStringList unique;
+    for (const QString &folder : qAsConst(folders)) {
+        const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        if (!unique.contains(clean))
+            unique.append(clean);
+    }
+    return unique;
+}
+
+QString ModelLocator::userDataModelsDirectory()
+{
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        data = QDir::home().filePath(QStringLiteral(".local/share"));
+    return QDir::cleanPath(QDir(data).filePath(QStringLiteral("Tessaro/models")));
+}
+
+QString ModelLocator::userModelsDirectory(const QString &applicationDirectory)
+{
+    const QFileInfo beside(modelsDirectory(applicationDirectory));
+    if (beside.isDir())
+        return QDir::cleanPath(beside.absoluteFilePath());
+    return userDataModelsDirectory();
+}
+
+QString ModelLocator::findModelFile(const QString &applicationDirectory)
+{
+    for (const QString &folder : searchDirectories(applicationDirectory)) {
+        if (!QFileInfo(folder).isDir())
+            continue;
+        const QString candidate = modelFilePath(folder);
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return QString();
+}
+
+QString ModelLocator::ocrModelsDirectory(const QString &applicationDirectory)
+{
+    for (const QString &folder : searchDirectories(applicationDirectory)) {
+        if (QFileInfo(QDir(folder).filePath(QStringLiteral("ocr/ch_PP-OCRv4_det_infer.onnx"))).isFile())
+            return folder;
+    }
+    return modelsDirectory(applicationDirectory);
+}
+
+QString unscrambleModelHeader(const QString &path, QString *error)
 {
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         return QString();
+    return unscrambleModelHeader(source, QFileInfo(path).fileName(), error);
+}
+
+QString unscrambleModelHeader(QIODevice &source, const QString &sourceName, QString *error)
+{
+    if (error)
+        error->clear();
     QByteArray header = source.read(kScrambledHeaderBytes);
     if (header.size() < kScrambledHeaderBytes || startsWithGgufMagic(header))
         return QString();
@@ -95,29 +157,52 @@ QString unscrambleModelHeader(const QString &path)
     const QString copyPath = QDir(folder).filePath(
         QStringLiteral("tessaro_model_%1.gguf").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     QFile copy(copyPath);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-
-    // The copy is as large as the model, so a failed write (a full disk) must not leave it behind.
-    bool written = copy.write(header) == header.size();
-    qint64 remaining = source.size() - kScrambledHeaderBytes;
-    if (written && !source.seek(kScrambledHeaderBytes))
-        remaining = 0;
-    QByteArray chunk;
-    while (written && remaining > 0) {
-        chunk = source.read(qMin(remaining, kCopyChunk));
-        if (chunk.size() < 1)
-            break;
-        written = copy.write(chunk) == chunk.size();
-        remaining -= chunk.size();
-    }
-    if (written)
-        written = copy.flush();
-    copy.close();
-    if (!written) {
+    const auto fail = [&](const QString &why) {
+        copy.close();
         QFile::remove(copyPath);
+        if (error)
+            *error = why;
         return QString();
+    };
+    const auto writeFailed = [&] {
+        return fail(QCoreApplication::translate("tessaro::ModelLocator",
+                                                "Cannot write the unscrambled copy of %1 to %2: %3")
+                        .arg(sourceName, QDir::toNativeSeparators(folder), copy.errorString()));
+    };
+    const auto readFailed = [&](const QString &why) {
+        return fail(QCoreApplication::translate("tessaro::ModelLocator", "Cannot read %1: %2").arg(sourceName, why));
+    };
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return writeFailed();
+
+    // A copy shorter than its source would load as a broken model, or worse as a different one:
+    // every byte of the source must arrive, or there is no copy. The copy is as large as the model,
+    // so a failure must not leave it behind either.
+    const qint64 total = source.size() - kScrambledHeaderBytes;
+    if (copy.write(header) != header.size())
+        return writeFailed();
+    if (!source.seek(kScrambledHeaderBytes))
+        return readFailed(
+            QCoreApplication::translate("tessaro::ModelLocator", "cannot seek to byte %1").arg(kScrambledHeaderBytes));
+    qint64 remaining = total;
+    QByteArray chunk(int(qMin(qMax(remaining, qint64(1)), kCopyChunk)), Qt::Uninitialized);
+    while (remaining > 0) {
+        const qint64 got = source.read(chunk.data(), qMin(remaining, qint64(chunk.size())));
+        if (got < 0)
+            return readFailed(source.errorString());
+        if (got == 0)
+            return readFailed(QCoreApplication::translate("tessaro::ModelLocator", "the file ended after %1 of %2 bytes")
+                                  .arg(kScrambledHeaderBytes + total - remaining)
+                                  .arg(kScrambledHeaderBytes + total));
+        if (copy.write(chunk.constData(), got) != got)
+            return writeFailed();
+        remaining -= got;
     }
+    if (!copy.flush())
+        return writeFailed();
+    copy.close();
+    if (copy.error() != QFileDevice::NoError)
+        return writeFailed();
     return copyPath;
 }
 

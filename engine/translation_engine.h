@@ -19,7 +19,9 @@ public:
 
     virtual bool isReady() const = 0;
     virtual QString statusText() const = 0;
-    virtual bool loadModel(const QString &path) = 0;
+    // `shownName` is the file name the status texts give; empty means the file name of `path`. A
+    // model loaded from a restored copy of the user's file is shown under the user's file name.
+    virtual bool loadModel(const QString &path, const QString &shownName = QString()) = 0;
     virtual void unloadModel() = 0;
 
 public slots:

@@ -55,10 +55,18 @@ void CompositeOcrEngine::setActiveEngine(IOcrEngine *engine)
         m_forwarding = connect(engine, &IOcrEngine::recognizeFinished, this, &IOcrEngine::recognizeFinished);
 }
 
-void CompositeOcrEngine::ensureSystemEngine()
+TesseractOcrEngine *CompositeOcrEngine::ensureSystemEngine()
 {
-    if (!m_system)
-        m_system = new TesseractOcrEngine;
+    // Both the fallback after loading and the blocking path come here, so a failure to create the
+    // engine is an unavailable engine in both, never an exception.
+    if (!m_system) {
+        try {
+            m_system = new TesseractOcrEngine;
+        } catch (...) {
+            m_system = nullptr;
+        }
+    }
+    return m_system;
 }
 
 void CompositeOcrEngine::startLoading()
@@ -69,12 +77,7 @@ void CompositeOcrEngine::startLoading()
     m_loadingStarted = true;
     PaddleOcrEngine *paddle = m_paddle;
     m_loadingThread = startOneShotThread([paddle, this]() {
-        bool loaded = false;
-        try {
-            loaded = paddle->load();
-        } catch (...) {
-            loaded = false;
-        }
+        const bool loaded = paddle->load();  // never throws: a failure is a status
         QMetaObject::invokeMethod(
             this, [this, loaded]() { finishLoading(loaded); }, Qt::QueuedConnection);
     });
@@ -87,13 +90,9 @@ void CompositeOcrEngine::finishLoading(bool paddleLoaded)
         emit engineReady(m_paddle->name());
         return;
     }
-    try {
-        ensureSystemEngine();
-    } catch (...) {
-    }
-    if (m_system && m_system->isReady()) {
-        setActiveEngine(m_system);
-        emit engineReady(m_system->name());
+    if (TesseractOcrEngine *system = ensureSystemEngine(); system && system->isReady()) {
+        setActiveEngine(system);
+        emit engineReady(system->name());
         return;
     }
     // The forwarding connection stays: it comes from the PaddleOCR engine, which is never asked.
@@ -114,9 +113,8 @@ OcrResult CompositeOcrEngine::recognizeBlocking(const QImage &image)
 {
     if (m_paddle->isReady())
         return m_paddle->recognizeSync(image);
-    ensureSystemEngine();
-    if (m_system->isReady())
-        return m_system->recognizeSync(image);
+    if (TesseractOcrEngine *system = ensureSystemEngine(); system && system->isReady())
+        return system->recognizeSync(image);
     return OcrResult::failure(notReadyText());
 }
 

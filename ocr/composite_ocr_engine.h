@@ -49,7 +49,8 @@ signals:
 
 private:
     void setActiveEngine(IOcrEngine *engine);
-    void ensureSystemEngine();
+    // The system engine, created on first need; null when it cannot be created. Never throws.
+    TesseractOcrEngine *ensureSystemEngine();
     void finishLoading(bool paddleLoaded);
 
     PaddleOcrEngine *m_paddle = nullptr;

@@ -2,9 +2,18 @@
 
 #include <QFile>
 
+#include <cstdlib>
+
 namespace tessaro {
 
 namespace {
+
+// This ONNX Runtime build carries a telemetry client: on the first environment it writes a device
+// identifier and an event database under ~/.cache/Microsoft/DeveloperTools/, a debug log into the
+// temporary folder, and would upload events. The program works offline and keeps nothing of the
+// user's elsewhere, so the library's own opt-out is set before any environment exists. Static
+// initialisation runs before main, while the process has a single thread, and before any session.
+[[maybe_unused]] const bool kTelemetryOff = setenv("ORT_DISABLE_TELEMETRY", "1", 1) == 0;
 
 // The function table version the code is written against; later libraries still serve it.
 constexpr uint32_t kOrtApiVersion = 17;
@@ -113,8 +122,11 @@ void OnnxModel::setThreads(int n)
 {
     const OrtApi &api = ortApi();
     check(api.SetIntraOpNumThreads(m_options.get(), n));
-    check(api.SetInterOpNumThreads(m_options.get(), n));
+    // Sequential execution never uses the inter-op pool; one thread keeps it from being made.
+    check(api.SetInterOpNumThreads(m_options.get(), 1));
     check(api.SetSessionGraphOptimizationLevel(m_options.get(), ORT_ENABLE_ALL));
+    check(api.AddSessionConfigEntry(m_options.get(), "session.intra_op.allow_spinning", "0"));
+    check(api.AddSessionConfigEntry(m_options.get(), "session.inter_op.allow_spinning", "0"));
 }
 
 void OnnxModel::load(const QString &path)
@@ -150,7 +162,7 @@ void OnnxModel::load(const QString &path)
     }
 }
 
-std::vector<OnnxValue> OnnxModel::run(float *data, int64_t height, int64_t width) const
+std::vector<OnnxValue> OnnxModel::run(float *data, int64_t height, int64_t width, int64_t batch) const
 {
     const OrtApi &api = ortApi();
     if (!m_session)
@@ -162,8 +174,8 @@ std::vector<OnnxValue> OnnxModel::run(float *data, int64_t height, int64_t width
     check(api.CreateCpuMemoryInfo(OrtDeviceAllocator, OrtMemTypeDefault, &rawInfo));
     std::unique_ptr<OrtMemoryInfo, MemoryInfoDeleter> memoryInfo(rawInfo);
 
-    const int64_t shape[4] = {1, 3, height, width};
-    const size_t bytes = size_t(3 * height * width) * sizeof(float);
+    const int64_t shape[4] = {batch, 3, height, width};
+    const size_t bytes = size_t(batch * 3 * height * width) * sizeof(float);
     OrtValue *rawInput = nullptr;
     check(api.CreateTensorWithDataAsOrtValue(memoryInfo.get(), data, bytes, shape, 4,
                                              ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, &rawInput));

@@ -46,7 +46,9 @@ public:
     OnnxModel(const OnnxModel &) = delete;
     OnnxModel &operator=(const OnnxModel &) = delete;
 
-    // n intra-op and n inter-op threads and full graph optimisation for the next load(); CPU only.
+    // n intra-op threads, full graph optimisation and idle workers that sleep instead of spinning
+    // between runs, for the next load(); CPU only. A spinning pool keeps its cores busy after every
+    // run and slows the next session's run (the pipeline alternates three sessions).
     void setThreads(int n);
     // Opens the model file, replacing an earlier session, and reads its input and output names.
     // Throws OnnxError (missing file, not a model).
@@ -56,10 +58,10 @@ public:
     const std::vector<const char *> &inputNames() const { return m_inputNamePointers; }
     const std::vector<const char *> &outputNames() const { return m_outputNamePointers; }
 
-    // Runs the session on one float tensor of shape [1, 3, height, width] that wraps `data` without a
-    // copy (`data` must hold 3 * height * width floats and outlive the call); returns every output
-    // in session order. Throws OnnxError.
-    std::vector<OnnxValue> run(float *data, int64_t height, int64_t width) const;
+    // Runs the session on one float tensor of shape [batch, 3, height, width] that wraps `data`
+    // without a copy (`data` must hold batch * 3 * height * width floats and outlive the call);
+    // returns every output in session order. Throws OnnxError.
+    std::vector<OnnxValue> run(float *data, int64_t height, int64_t width, int64_t batch = 1) const;
 
     // The shape and data of a float output tensor. Throws OnnxError.
     static FloatTensorView floatTensor(const OnnxValue &value);

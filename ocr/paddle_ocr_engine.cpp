@@ -73,16 +73,24 @@ bool PaddleOcrEngine::load()
     if (!QFileInfo::exists(detector) || !QFileInfo::exists(recogniser) || !QFileInfo::exists(keys)) {
         QMutexLocker lock(&m_mutex);
         m_loaded = false;
-        m_status = QStringLiteral("Missing PP-OCRv4 ONNX in models/ocr (det/rec/keys)");
+        m_status = QStringLiteral("Missing PP-OCRv4 ONNX in %1 (det/rec/keys)")
+                       .arg(QDir::toNativeSeparators(folder.absolutePath()));
         return false;
     }
 
-    // Built without the lock: loading takes a while and readers must not wait for it.
-    auto pipeline = std::make_shared<PaddleOcrPipeline>();
-    const bool ok = pipeline->load(detector, recogniser, keys);
+    // Built without the lock: loading takes a while and readers must not wait for it. The pipeline
+    // turns model errors into false; what is left (memory) becomes the same failed load.
+    std::shared_ptr<PaddleOcrPipeline> pipeline;
+    bool ok = false;
     bool withClassifier = false;
-    if (ok && QFileInfo::exists(classifier))
-        withClassifier = pipeline->loadClassifier(classifier);
+    try {
+        pipeline = std::make_shared<PaddleOcrPipeline>();
+        ok = pipeline->load(detector, recogniser, keys);
+        if (ok && QFileInfo::exists(classifier))
+            withClassifier = pipeline->loadClassifier(classifier);
+    } catch (...) {
+        ok = false;
+    }
 
     QMutexLocker lock(&m_mutex);
     if (ok) {

@@ -30,8 +30,8 @@ public:
     void setModelsDirectory(const QString &directory);
     QString modelsDirectory() const;
 
-    // Opens the models; on failure the engine stays not ready and name() says why. Thread-safe;
-    // meant to be called once, off the main thread.
+    // Opens the models; on failure the engine stays not ready and name() says why. Never throws.
+    // Thread-safe; meant to be called once, off the main thread.
     bool load();
 
     // Blocking recognition in the calling thread. Never throws.

@@ -12,6 +12,23 @@
 
 namespace tessaro {
 
+// One recognised line and how sure the recogniser is of it: the mean probability of the characters
+// it kept (0 when it kept none).
+struct LineReading {
+    QString text;
+    float confidence = 0.0f;
+};
+
+// Where a run's time went and what the angle classifier did, for measurements.
+struct PipelineRunStats {
+    double detectionMs = 0.0;
+    double classificationMs = 0.0;
+    double recognitionMs = 0.0;
+    int lines = 0;             // line images read (detected, or the whole image)
+    int calledUpsideDown = 0;  // lines the classifier called upside down
+    int readRotated = 0;       // of those, lines whose rotated reading was the more confident one
+};
+
 // The PP-OCRv4 inference pipeline: text detection, optional angle classification and recognition
 // with greedy CTC decoding. Once loaded it is only read, so several threads may run it at once on
 // the same sessions. Only the methods documented to throw let an OnnxError out; run() and the load
@@ -43,14 +60,33 @@ public:
     // The line turned right side up: rotated by 180 degrees when the classifier calls it upside
     // down; unchanged without a classifier or for a null image. Throws OnnxError.
     QImage classify(const QImage &line) const;
-    // The characters of one line, turned right side up first; empty without a recogniser, for a null
-    // image or an output of an unexpected shape. Throws OnnxError.
+    // The classifier's verdict for each line, all lines in one batched run: true where it calls the
+    // line upside down. All false without a classifier; null images count as upright. Throws OnnxError.
+    QList<bool> upsideDown(const QList<QImage> &lines) const;
+    // The characters of one line. Where the classifier calls the line upside down, both the line
+    // and its 180-degree turn are read and the more confident reading is kept: the classifier,
+    // fed a long line squeezed to 192 x 48, calls some upright lines upside down. Empty without a
+    // recogniser, for a null image or an output of an unexpected shape. Throws OnnxError.
     QString recognizeLine(const QImage &line) const;
     // recognizeLine without the angle classification: the line is read as it is. Throws OnnxError.
     QString decodeLine(const QImage &line) const;
+    LineReading readLine(const QImage &line) const;
+    // readLine for several lines; lines of nearly the same input width share one recogniser run,
+    // padded at the right as the model was trained, when batching is on. Throws OnnxError.
+    QList<LineReading> readLines(const QList<QImage> &lines) const;
     // Whole-image OCR: the recognised lines in reading order joined by line feeds. On failure returns
     // an empty string and, when `error` is given, the reason. Never throws.
-    QString run(const QImage &image, QString *error = nullptr) const;
+    QString run(const QImage &image, QString *error = nullptr, PipelineRunStats *stats = nullptr) const;
+    // The same run reading one line at a time (classifier, then recogniser, line by line): the
+    // reference that the batched run must equal. Never throws.
+    QString runLineByLine(const QImage &image, QString *error = nullptr) const;
+
+    // Recognition batches of lines of similar width (off by default; measured in the benchmark).
+    void setRecognitionBatching(bool on) { m_batchRecognition = on; }
+    // Whether line images lose the blank stretches at their sides (on by default).
+    void setLineTrimming(bool on) { m_trimLines = on; }
+    // Intra-op threads for the sessions opened by the next load() (4 by default).
+    void setThreads(int threads) { m_threads = threads; }
 
 private:
     std::unique_ptr<OnnxModel> m_detector;
@@ -58,7 +94,13 @@ private:
     std::unique_ptr<OnnxModel> m_classifier;
     QList<QByteArray> m_table;
     bool m_loaded = false;
+    bool m_batchRecognition = false;
+    bool m_trimLines = true;
     int m_threads = 4;
+
+    QList<QImage> lineImages(const QImage &image, const QList<QRect> &boxes) const;
+    LineReading readUpright(const QImage &line, bool calledUpsideDown, int *readRotated) const;
+    QString assemble(const QList<QRect> &boxes, const QStringList &texts, QString *error) const;
 };
 
 }  // namespace tessaro

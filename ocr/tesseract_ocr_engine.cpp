@@ -45,7 +45,7 @@ TesseractOcrEngine::TesseractOcrEngine(const QString &tessdataDirectory, QObject
         tags.append(languageTag(language));
     const int chosen = chooseLanguage(tags);
     if (chosen >= 0) {
-        m_language = languages[chosen];
+        m_language = recognitionLanguages(languages, chosen);
         m_languageTag = tags[chosen];
         m_available = true;
     }
@@ -121,6 +121,18 @@ QString TesseractOcrEngine::languageTag(const QString &tesseractLanguage)
             return shortCode;
     }
     return tesseractLanguage;
+}
+
+QString TesseractOcrEngine::recognitionLanguages(const QStringList &installed, int chosen)
+{
+    if (chosen < 0 || chosen >= installed.size())
+        return QString();
+    const QString &language = installed[chosen];
+    // chi_sim alone reads Latin text poorly, and Chinese screens mix in English words, menus and
+    // code; with both installed, Tesseract reads with both models at once.
+    if (language == QLatin1String("chi_sim") && installed.contains(QLatin1String("eng")))
+        return QStringLiteral("chi_sim+eng");
+    return language;
 }
 
 int TesseractOcrEngine::chooseLanguage(const QStringList &tags)

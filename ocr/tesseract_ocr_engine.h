@@ -9,8 +9,8 @@
 namespace tessaro {
 
 // The system OCR engine of Linux desktops: Tesseract 5 through libtesseract, with one recognition
-// language chosen at construction from the installed tessdata files (Chinese first, then English,
-// then the first installed). It never changes its language or availability afterwards.
+// language chosen at construction from the installed tessdata files (Chinese first, read together
+// with English when that is installed too; then English; then the first installed). It never changes its language or availability afterwards.
 class TesseractOcrEngine : public IOcrEngine {
     Q_OBJECT
 public:
@@ -33,6 +33,10 @@ public:
     // name; orientation data excluded), and the tag each one stands for.
     static QStringList installedLanguages(const QString &tessdataDirectory);
     static QString languageTag(const QString &tesseractLanguage);
+    // What Tesseract loads for the language chosen among `installed`: the language itself, or
+    // "chi_sim+eng" for Chinese when English is installed as well.
+    static QString recognitionLanguages(const QStringList &installed, int chosen);
+    QString recognitionLanguages() const { return m_language; }
     // Index of the language to use among `tags`: the first Chinese (zh-Hans-CN, zh-Hans, zh-CN),
     // else the first English (en-US, en), else 0; -1 for an empty list.
     static int chooseLanguage(const QStringList &tags);
@@ -42,7 +46,7 @@ public slots:
 
 private:
     QString m_tessdataDirectory;
-    QString m_language;  // Tesseract's code, e.g. chi_sim
+    QString m_language;  // what Tesseract loads, e.g. eng or chi_sim+eng
     QString m_languageTag;
     bool m_available = false;
     RecognitionJobs m_jobs;

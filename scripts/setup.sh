@@ -4,7 +4,8 @@
 #   2. the pinned npm tarballs (fetched with `npm pack`, checked against their sha512 integrity,
 #      never installed), unpacked into a download cache outside the build folder,
 #   3. llama.cpp, ggml and ONNX Runtime libraries and headers into third_party/ (git-ignored),
-#      and the PP-OCRv4 model files into models/ocr/,
+#      the PP-OCRv4 model files into models/ocr/, and llama.cpp's Vulkan backend
+#      (scripts/build_llama_cuda --vulkan) into third_party/llama-vulkan/ for the GPU tests,
 #   4. a CMake configure and build in build/.
 # A second run on a machine that is set up needs no network and finishes in seconds.
 set -euo pipefail
@@ -34,28 +35,8 @@ install_apt_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# fetch_tarball NAME@VERSION INTEGRITY -> prints the unpacked folder
-fetch_tarball() {
-    local package=$1 integrity=$2
-    local safe=${package//\//_}; safe=${safe//@/_}
-    local dir=$cache/$safe
-    if [ -f "$dir/.verified" ] && [ "$(cat "$dir/.verified")" = "$integrity" ]; then
-        echo "$dir"; return
-    fi
-    rm -rf "$dir"; mkdir -p "$dir/pack"
-    log "fetching $package" >&2
-    (cd "$dir/pack" && npm pack --silent "$package" >/dev/null)
-    local tgz; tgz=$(ls "$dir"/pack/*.tgz)
-    local actual; actual="sha512-$(openssl dgst -sha512 -binary "$tgz" | base64 -w0)"
-    if [ "$actual" != "$integrity" ]; then
-        echo "[setup] integrity mismatch for $package: expected $integrity, got $actual" >&2
-        rm -rf "$dir"; exit 1
-    fi
-    mkdir -p "$dir/unpacked"
-    tar -xzf "$tgz" -C "$dir/unpacked"
-    echo "$integrity" > "$dir/.verified"
-    echo "$dir"
-}
+# fetch_tarball: the pinned npm tarballs, checked against their integrity.
+source "$root/scripts/npm-tarball.sh"
 
 llama_bins_integrity='sha512-Totj6RTDMGo3FoK2yNUaz/oGmZD0olAqTrRluFUWmu0kW2i9TOzHSW0OWCAiGkzRCVX0WsU2CyUQo/W2NYtdPA=='
 llama_src_integrity='sha512-E3N0Ev2Va0wzydvXYFwM9Hvyo07PoWjt8T/9GMc43Cvt8YkV/NU/tYUgEMC1grTPv2o9PRjQi0G3Wb5P/awiMg=='
@@ -110,6 +91,17 @@ install_third_party() {
     log "third-party libraries and OCR models: installed"
 }
 
+# The Vulkan backend of the same release, kept apart from the CPU libraries: the build places it
+# in a folder of its own (build/vulkan) with the tests that offload to Mesa's software Vulkan
+# device, while tessaro and every other test in build/bin stay on the CPU.
+install_vulkan_backend() {
+    if [ -f "$third/llama-vulkan/lib/libggml-vulkan.so" ]; then
+        log "Vulkan backend: present"
+        return
+    fi
+    "$root/scripts/build_llama_cuda" --vulkan --dest "$third/llama-vulkan/lib"
+}
+
 configure_and_build() {
     local gen=()
     [ -f "$build/CMakeCache.txt" ] || gen=(-G Ninja)
@@ -119,4 +111,5 @@ configure_and_build() {
 
 install_apt_packages
 install_third_party
+install_vulkan_backend
 [ "${1:-}" = "--no-build" ] || configure_and_build

@@ -34,10 +34,16 @@ bool findExact(const QDir &dir, const char *const (&names)[N], QStringList &foun
 
 }  // namespace
 
+QString GpuBackendProbe::libraryFolder(const QString &applicationFolder)
+{
+    const QFileInfo installed(QDir(applicationFolder).filePath(QStringLiteral("../lib/tessaro")));
+    return installed.isDir() ? QDir::cleanPath(installed.absoluteFilePath()) : applicationFolder;
+}
+
 GpuProbeResult GpuBackendProbe::probe(const QString &folder)
 {
     GpuProbeResult r;
-    const QString path = folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+    const QString path = folder.isEmpty() ? libraryFolder(QCoreApplication::applicationDirPath()) : folder;
     const QDir dir(path);
 
     bool cudaBackend = findExact(dir, kCudaBackends, r.foundFiles);

@@ -23,8 +23,12 @@ struct GpuProbeResult {
 
 class GpuBackendProbe {
 public:
-    // `folder` empty means the folder of the executable.
+    // `folder` empty means the program's library folder (libraryFolder of the executable's folder).
     static GpuProbeResult probe(const QString &folder = QString());
+    // Where the program's llama.cpp and ggml libraries lie, and so where a GPU backend belongs:
+    // "../lib/tessaro" from `applicationFolder` for an installed program (bin/tessaro under a
+    // prefix), else `applicationFolder` itself (a build tree, or a program unpacked as one folder).
+    static QString libraryFolder(const QString &applicationFolder);
 };
 
 }  // namespace tessaro

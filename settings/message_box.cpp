@@ -1,9 +1,11 @@
 #include "message_box.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QQueue>
 
 namespace tessaro {
@@ -18,6 +20,8 @@ QQueue<QStringList> g_openFileNames;
 QQueue<QString> g_saveFileNames;
 QQueue<std::pair<QString, bool>> g_texts;
 QStringList g_asked;
+QQueue<bool> g_actions;
+QList<QUrl> g_openedUrls;
 } // namespace
 
 QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget *parent, const QString &title,
@@ -32,6 +36,41 @@ QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, QWidget *pa
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
+}
+
+bool MessageBox::informationWithAction(QWidget *parent, const QString &title, const QString &text,
+                                       const QString &action)
+{
+    if (g_nonInteractive) {
+        g_shown.append({QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton, action});
+        return !g_actions.isEmpty() && g_actions.dequeue();
+    }
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    QPushButton *extra = box.addButton(action, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == extra;
+}
+
+bool MessageBox::openUrl(const QUrl &url)
+{
+    if (g_nonInteractive) {
+        g_openedUrls.append(url);
+        return true;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+void MessageBox::presetAction(bool pressed)
+{
+    g_actions.enqueue(pressed);
+}
+
+QList<QUrl> MessageBox::takeOpenedUrls()
+{
+    QList<QUrl> urls;
+    urls.swap(g_openedUrls);
+    return urls;
 }
 
 void MessageBox::about(QWidget *parent, const QString &title, const QString &text)
@@ -152,6 +191,8 @@ void MessageBox::setNonInteractive(bool on, QMessageBox::StandardButton answer)
     g_saveFileNames.clear();
     g_texts.clear();
     g_asked.clear();
+    g_actions.clear();
+    g_openedUrls.clear();
 }
 
 QList<MessageBox::Shown> MessageBox::takeShown()

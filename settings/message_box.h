@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -24,6 +25,8 @@ public:
         // What the user would have been offered, so tests can check a question's choices.
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        // The text of the extra button of informationWithAction; empty for the other boxes.
+        QString action;
     };
 
     static QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text);
@@ -33,6 +36,15 @@ public:
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Yes |
                                                                                        QMessageBox::No,
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // An information box with OK and one more button, `action`; true when the user pressed that
+    // one. Non-interactive, the answer preset with presetAction (false when none is left).
+    static bool informationWithAction(QWidget *parent, const QString &title, const QString &text,
+                                      const QString &action);
+
+    // Hands a URL to the desktop (the browser, or the file manager for a folder); false when
+    // nothing could open it. Non-interactive, nothing starts: the URL is recorded and true returned.
+    static bool openUrl(const QUrl &url);
 
     // Qt's about box (rich text, the application icon, one OK button); recorded with the
     // NoIcon icon when non-interactive.
@@ -64,6 +76,9 @@ public:
     static void presetOpenFileNames(const QStringList &files);
     static void presetSaveFileName(const QString &path);
     static void presetText(const QString &text, bool ok = true);
+    static void presetAction(bool pressed);
+    // The URLs openUrl was given since the last call.
+    static QList<QUrl> takeOpenedUrls();
     using ProgressHandler = std::function<void(QProgressDialog &dialog, int value)>;
     static void setProgressHandler(ProgressHandler handler);
     // The captions and titles of the file choosers and prompts asked since the last call.

@@ -1,7 +1,8 @@
 // LocalHistory::add on a full table (2,000 rows, so every add also drops the oldest row) and
-// LocalHistory::recent(300), each against the bare SQLite work behind it measured in the same run
-// on a second file of the same shape: one prepared INSERT, and one SELECT read row by row.
-#include "bench_timing.h"
+// LocalHistory::recent(300), each against the bare SQLite work behind it on a second file of the
+// same shape (one prepared INSERT, and one SELECT read row by row), the two runs alternating
+// round by round, the same number of rounds each.
+#include "bench_interleaved.h"
 #include "local_history.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,7 @@
 #include <vector>
 
 using namespace tessaro;
-using tessaro::bench::medianMicroseconds;
+using tessaro::bench::interleavedMedians;
 
 namespace {
 
@@ -78,35 +79,44 @@ int main(int argc, char *argv[])
     fill(reference, LocalHistory::kMaxRows);
 
     int next = LocalHistory::kMaxRows;
-    const double add = medianMicroseconds(kRuns, [&] {
-        history.add(HistoryEntry::Translation, sourceText(next), resultText(next));
-        ++next;
-    });
     QSqlQuery insert(reference);
     insert.prepare(QStringLiteral("INSERT INTO history(kind, source, result, created_at) VALUES(?,?,?,?)"));
-    const double bareInsert = medianMicroseconds(kRuns, [&] {
-        insert.addBindValue(0);
-        insert.addBindValue(sourceText(next));
-        insert.addBindValue(resultText(next));
-        insert.addBindValue(qint64(QDateTime::currentSecsSinceEpoch()));
-        insert.exec();
-        ++next;
+    const std::vector<double> adds = interleavedMedians(kRuns, {
+        [&] {
+            history.add(HistoryEntry::Translation, sourceText(next), resultText(next));
+            ++next;
+        },
+        [&] {
+            insert.addBindValue(0);
+            insert.addBindValue(sourceText(next));
+            insert.addBindValue(resultText(next));
+            insert.addBindValue(qint64(QDateTime::currentSecsSinceEpoch()));
+            insert.exec();
+            ++next;
+        },
     });
+    const double add = adds[0];
+    const double bareInsert = adds[1];
 
     int rows = 0;
-    const double recent = medianMicroseconds(kRuns, [&] { rows = int(history.recent(300).size()); });
     QSqlQuery select(reference);
     select.setForwardOnly(true);
     select.prepare(QStringLiteral("SELECT id, kind, source, result, created_at FROM history ORDER BY id DESC LIMIT ?"));
     int bareRows = 0;
-    const double bareSelect = medianMicroseconds(kRuns, [&] {
-        select.addBindValue(300);
-        select.exec();
-        bareRows = 0;
-        while (select.next())
-            bareRows += select.value(0).isValid() ? 1 : 0;
+    const std::vector<double> reads = interleavedMedians(kRuns, {
+        [&] { rows = int(history.recent(300).size()); },
+        [&] {
+            select.addBindValue(300);
+            select.exec();
+            bareRows = 0;
+            while (select.next())
+                bareRows += select.value(0).isValid() ? 1 : 0;
+        },
     });
+    const double recent = reads[0];
+    const double bareSelect = reads[1];
 
+    std::printf("Alternating rounds, %d of each\n", kRuns);
     std::printf("LocalHistory on a full table: %d rows after the run, recent returned %d (bare: %d)\n", history.count(),
                 rows, bareRows);
     std::printf("%-40s %12s %14s %8s\n", "operation", "median us", "bare SQL us", "ratio");

@@ -1,7 +1,8 @@
 // TermBase::hintFor on a glossary of 10,000 terms and a source text of 2,000 characters, against
 // the plain form of the same rules that reads the terms and compiles every pattern on every call.
-// Both must give exactly the same hint.
-#include "bench_timing.h"
+// Both must give exactly the same hint. The reference and the store's forms run in alternating
+// rounds, the same number of rounds each.
+#include "bench_interleaved.h"
 #include "term_base.h"
 
 #include <QCoreApplication>
@@ -17,12 +18,13 @@
 #include <vector>
 
 using namespace tessaro;
-using tessaro::bench::medianMicroseconds;
+using tessaro::bench::interleavedMedians;
 
 namespace {
 
 const int kTermCount = 10000;
 const int kTextLength = 2000;
+const int kRounds = 15;
 
 // The matching rules written out directly, with nothing prepared ahead.
 QString referenceHint(const QList<GlossaryTerm> &terms, const QString &text)
@@ -140,17 +142,27 @@ int main(int argc, char *argv[])
     }
     const int termCount = store.count();
     QString sink;
-    const double reference = medianMicroseconds(7, [&] { sink = referenceHint(store.terms(), text); });
-    const double ours = medianMicroseconds(51, [&] { sink = store.hintFor(text); });
-
-    const double lookalike = medianMicroseconds(7, [&] { sink = store.hintFor(lookalikeText); });
-    // The first hint after a change reads the glossary again and prepares it.
-    int edits = 0;
-    const double afterChange = medianMicroseconds(7, [&] {
-        store.upsert({QStringLiteral("edited"), QStringLiteral("edit %1").arg(++edits), QString()});
-        sink = store.hintFor(text);
+    const std::vector<double> medians = interleavedMedians(kRounds, {
+        [&] { sink = referenceHint(store.terms(), text); },
+        [&] { sink = store.hintFor(text); },
+        [&] { sink = store.hintFor(lookalikeText); },
     });
+    const double reference = medians[0];
+    const double ours = medians[1];
+    const double lookalike = medians[2];
+    // The first hint after a change reads the glossary again and prepares it: its own pairing with
+    // the reference, so that the change does not also reset the prepared forms measured above.
+    int edits = 0;
+    const std::vector<double> changed = interleavedMedians(kRounds, {
+        [&] { sink = referenceHint(store.terms(), text); },
+        [&] {
+            store.upsert({QStringLiteral("edited"), QStringLiteral("edit %1").arg(++edits), QString()});
+            sink = store.hintFor(text);
+        },
+    });
+    const double afterChange = changed[1];
 
+    std::printf("Alternating rounds, %d of each form\n", kRounds);
     std::printf("hintFor: %d terms, %d-character text, %lld hint lines (identical)\n", termCount, int(text.size()),
                 qlonglong(hint.isEmpty() ? 0 : hint.count(QLatin1Char('\n')) + 1));
     std::printf("%-44s %12s\n", "form", "median us");
@@ -158,7 +170,7 @@ int main(int argc, char *argv[])
     std::printf("%-44s %12.0f\n", "TermBase::hintFor", ours);
     std::printf("%-44s %11.1fx\n", "speed-up", reference / ours);
     std::printf("%-44s %12.0f (%.1fx)\n", "TermBase::hintFor, text with a long s", lookalike, reference / lookalike);
-    std::printf("%-44s %12.0f (%.1fx)\n", "upsert, then the first TermBase::hintFor", afterChange,
-                reference / afterChange);
+    std::printf("%-44s %12.0f (%.1fx against %.0f)\n", "upsert, then the first TermBase::hintFor", afterChange,
+                changed[0] / afterChange, changed[0]);
     return 0;
 }

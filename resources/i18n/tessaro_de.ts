@@ -543,6 +543,22 @@ Nein = unverschlüsseltes JSON</translation>
         <translation>Screenshot abgebrochen: Der Screenshot des Desktops konnte nicht gelesen werden</translation>
     </message>
     <message>
+        <source>No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>Keine Modelldatei gefunden. Legen Sie Hy-MT2-1.8B-Q4_K_M.gguf (etwa 1,1 GB) in %1 ab; Tessaro lädt sie, sobald die Kopie vollständig ist.</translation>
+    </message>
+    <message>
+        <source>%1
+
+Place a working model file in %2; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>%1
+
+Legen Sie eine funktionierende Modelldatei in %2 ab; Tessaro lädt sie, sobald die Kopie vollständig ist.</translation>
+    </message>
+    <message>
+        <source>Open models folder</source>
+        <translation>Modellordner öffnen</translation>
+    </message>
+    <message>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
@@ -603,6 +619,13 @@ Nein = unverschlüsseltes JSON</translation>
     </message>
 </context>
 <context>
+    <name>tessaro::BackgroundModelLoader</name>
+    <message>
+        <source>Model load failed: %1</source>
+        <translation>Laden des Modells fehlgeschlagen: %1</translation>
+    </message>
+</context>
+<context>
     <name>tessaro::FloatingResult</name>
     <message>
         <source>Tessaro · Translate Selection</source>
@@ -638,10 +661,6 @@ Nein = unverschlüsseltes JSON</translation>
     <message>
         <source>Model not loaded</source>
         <translation>Modell nicht geladen</translation>
-    </message>
-    <message>
-        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in models/ (offline by default; copy it manually)</source>
-        <translation>Modell nicht gefunden: Legen Sie Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 GB, Linux-tauglich) in models/ ab (standardmäßig offline; bitte manuell kopieren)</translation>
     </message>
     <message>
         <source>Loading model: %1 (GPU layers %2)…</source>
@@ -686,6 +705,29 @@ Nein = unverschlüsseltes JSON</translation>
     <message>
         <source>The translation model is still loading. Please try again in a moment.</source>
         <translation>Das Übersetzungsmodell wird noch geladen. Bitte versuchen Sie es gleich noch einmal.</translation>
+    </message>
+    <message>
+        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by default; copy it manually)</source>
+        <translation>Modell nicht gefunden: Legen Sie Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 GB, Linux-tauglich) in %1 ab (standardmäßig offline; bitte manuell kopieren)</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::ModelLocator</name>
+    <message>
+        <source>Cannot write the unscrambled copy of %1 to %2: %3</source>
+        <translation>Die entschlüsselte Kopie von %1 kann nicht nach %2 geschrieben werden: %3</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>cannot seek to byte %1</source>
+        <translation>Byte %1 kann nicht angesteuert werden</translation>
+    </message>
+    <message>
+        <source>the file ended after %1 of %2 bytes</source>
+        <translation>die Datei endete nach %1 von %2 Bytes</translation>
     </message>
 </context>
 <context>

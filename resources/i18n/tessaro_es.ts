@@ -543,6 +543,22 @@ No = JSON sin cifrar</translation>
         <translation>Captura cancelada: no se pudo leer la captura del escritorio</translation>
     </message>
     <message>
+        <source>No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>No se encontró ningún archivo de modelo. Coloque Hy-MT2-1.8B-Q4_K_M.gguf (aprox. 1,1 GB) en %1; Tessaro lo carga en cuanto termina la copia.</translation>
+    </message>
+    <message>
+        <source>%1
+
+Place a working model file in %2; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>%1
+
+Coloque un archivo de modelo válido en %2; Tessaro lo carga en cuanto termina la copia.</translation>
+    </message>
+    <message>
+        <source>Open models folder</source>
+        <translation>Abrir la carpeta de modelos</translation>
+    </message>
+    <message>
         <source>Stop</source>
         <translation>Detener</translation>
     </message>
@@ -603,6 +619,13 @@ No = JSON sin cifrar</translation>
     </message>
 </context>
 <context>
+    <name>tessaro::BackgroundModelLoader</name>
+    <message>
+        <source>Model load failed: %1</source>
+        <translation>Error al cargar el modelo: %1</translation>
+    </message>
+</context>
+<context>
     <name>tessaro::FloatingResult</name>
     <message>
         <source>Tessaro · Translate Selection</source>
@@ -638,10 +661,6 @@ No = JSON sin cifrar</translation>
     <message>
         <source>Model not loaded</source>
         <translation>Modelo no cargado</translation>
-    </message>
-    <message>
-        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in models/ (offline by default; copy it manually)</source>
-        <translation>Modelo no encontrado: coloque Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 GB, listo para Linux) en models/ (sin conexión de forma predeterminada; cópielo manualmente)</translation>
     </message>
     <message>
         <source>Loading model: %1 (GPU layers %2)…</source>
@@ -686,6 +705,29 @@ No = JSON sin cifrar</translation>
     <message>
         <source>The translation model is still loading. Please try again in a moment.</source>
         <translation>El modelo de traducción aún se está cargando. Vuelva a intentarlo en un momento.</translation>
+    </message>
+    <message>
+        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by default; copy it manually)</source>
+        <translation>Modelo no encontrado: coloque Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 GB, listo para Linux) en %1 (sin conexión por defecto; cópielo manualmente)</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::ModelLocator</name>
+    <message>
+        <source>Cannot write the unscrambled copy of %1 to %2: %3</source>
+        <translation>No se puede escribir la copia descifrada de %1 en %2: %3</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>No se puede leer %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot seek to byte %1</source>
+        <translation>no se puede ir al byte %1</translation>
+    </message>
+    <message>
+        <source>the file ended after %1 of %2 bytes</source>
+        <translation>el archivo terminó tras %1 de %2 bytes</translation>
     </message>
 </context>
 <context>

@@ -543,6 +543,22 @@ Non = JSON non chiffré</translation>
         <translation>Capture d&apos;écran annulée : la capture du bureau n&apos;a pas pu être lue</translation>
     </message>
     <message>
+        <source>No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>Aucun fichier de modèle trouvé. Placez Hy-MT2-1.8B-Q4_K_M.gguf (environ 1,1 Go) dans %1&#xa0;; Tessaro le charge dès que la copie est terminée.</translation>
+    </message>
+    <message>
+        <source>%1
+
+Place a working model file in %2; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>%1
+
+Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la copie est terminée.</translation>
+    </message>
+    <message>
+        <source>Open models folder</source>
+        <translation>Ouvrir le dossier des modèles</translation>
+    </message>
+    <message>
         <source>Stop</source>
         <translation>Arrêter</translation>
     </message>
@@ -603,6 +619,13 @@ Non = JSON non chiffré</translation>
     </message>
 </context>
 <context>
+    <name>tessaro::BackgroundModelLoader</name>
+    <message>
+        <source>Model load failed: %1</source>
+        <translation>Échec du chargement du modèle&#xa0;: %1</translation>
+    </message>
+</context>
+<context>
     <name>tessaro::FloatingResult</name>
     <message>
         <source>Tessaro · Translate Selection</source>
@@ -638,10 +661,6 @@ Non = JSON non chiffré</translation>
     <message>
         <source>Model not loaded</source>
         <translation>Modèle non chargé</translation>
-    </message>
-    <message>
-        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in models/ (offline by default; copy it manually)</source>
-        <translation>Modèle introuvable&#xa0;: placez Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 Go, prêt pour Linux) dans models/ (hors ligne par défaut&#xa0;; copiez-le manuellement)</translation>
     </message>
     <message>
         <source>Loading model: %1 (GPU layers %2)…</source>
@@ -686,6 +705,29 @@ Non = JSON non chiffré</translation>
     <message>
         <source>The translation model is still loading. Please try again in a moment.</source>
         <translation>Le modèle de traduction est encore en cours de chargement. Veuillez réessayer dans un instant.</translation>
+    </message>
+    <message>
+        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by default; copy it manually)</source>
+        <translation>Modèle introuvable&#xa0;: placez Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 Go, prêt pour Linux) dans %1 (hors ligne par défaut&#xa0;; copiez-le manuellement)</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::ModelLocator</name>
+    <message>
+        <source>Cannot write the unscrambled copy of %1 to %2: %3</source>
+        <translation>Impossible d&apos;écrire la copie désembrouillée de %1 dans %2&#xa0;: %3</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Impossible de lire %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>cannot seek to byte %1</source>
+        <translation>impossible de se placer à l&apos;octet %1</translation>
+    </message>
+    <message>
+        <source>the file ended after %1 of %2 bytes</source>
+        <translation>le fichier s&apos;est terminé après %1 octets sur %2</translation>
     </message>
 </context>
 <context>

@@ -543,6 +543,22 @@ No = plain JSON</source>
         <translation>スクリーンショットをキャンセルしました: デスクトップのスクリーンショットを読み込めませんでした</translation>
     </message>
     <message>
+        <source>No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>モデルファイルが見つかりません。Hy-MT2-1.8B-Q4_K_M.gguf（約 1.1 GB）を %1 に置いてください。コピーが完了すると Tessaro が読み込みます。</translation>
+    </message>
+    <message>
+        <source>%1
+
+Place a working model file in %2; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>%1
+
+正常なモデルファイルを %2 に置いてください。コピーが完了すると Tessaro が読み込みます。</translation>
+    </message>
+    <message>
+        <source>Open models folder</source>
+        <translation>モデルフォルダーを開く</translation>
+    </message>
+    <message>
         <source>Stop</source>
         <translation>停止</translation>
     </message>
@@ -603,6 +619,13 @@ No = plain JSON</source>
     </message>
 </context>
 <context>
+    <name>tessaro::BackgroundModelLoader</name>
+    <message>
+        <source>Model load failed: %1</source>
+        <translation>モデルの読み込みに失敗しました: %1</translation>
+    </message>
+</context>
+<context>
     <name>tessaro::FloatingResult</name>
     <message>
         <source>Tessaro · Translate Selection</source>
@@ -638,10 +661,6 @@ No = plain JSON</source>
     <message>
         <source>Model not loaded</source>
         <translation>モデルが読み込まれていません</translation>
-    </message>
-    <message>
-        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in models/ (offline by default; copy it manually)</source>
-        <translation>モデルが見つかりません: Hy-MT2-1.8B-Q4_K_M.gguf（約 1.1GB、Linux 対応）を models/ に配置してください（既定ではオフラインのため、手動でコピーしてください）</translation>
     </message>
     <message>
         <source>Loading model: %1 (GPU layers %2)…</source>
@@ -686,6 +705,29 @@ No = plain JSON</source>
     <message>
         <source>The translation model is still loading. Please try again in a moment.</source>
         <translation>翻訳モデルはまだ読み込み中です。しばらくしてからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by default; copy it manually)</source>
+        <translation>モデルが見つかりません: Hy-MT2-1.8B-Q4_K_M.gguf（約1.1GB、Linux 対応）を %1 に置いてください（既定でオフライン。手動でコピーしてください）</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::ModelLocator</name>
+    <message>
+        <source>Cannot write the unscrambled copy of %1 to %2: %3</source>
+        <translation>%1 の復元コピーを %2 に書き込めません: %3</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 を読み込めません: %2</translation>
+    </message>
+    <message>
+        <source>cannot seek to byte %1</source>
+        <translation>%1 バイト目に移動できません</translation>
+    </message>
+    <message>
+        <source>the file ended after %1 of %2 bytes</source>
+        <translation>ファイルは %2 バイト中 %1 バイトで終わりました</translation>
     </message>
 </context>
 <context>

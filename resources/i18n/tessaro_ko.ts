@@ -543,6 +543,22 @@ No = plain JSON</source>
         <translation>스크린샷이 취소되었습니다: 데스크톱의 스크린샷을 읽을 수 없습니다</translation>
     </message>
     <message>
+        <source>No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>모델 파일을 찾을 수 없습니다. Hy-MT2-1.8B-Q4_K_M.gguf(약 1.1GB)를 %1에 넣으세요. 복사가 끝나면 Tessaro가 바로 불러옵니다.</translation>
+    </message>
+    <message>
+        <source>%1
+
+Place a working model file in %2; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>%1
+
+정상적인 모델 파일을 %2에 넣으세요. 복사가 끝나면 Tessaro가 바로 불러옵니다.</translation>
+    </message>
+    <message>
+        <source>Open models folder</source>
+        <translation>모델 폴더 열기</translation>
+    </message>
+    <message>
         <source>Stop</source>
         <translation>중지</translation>
     </message>
@@ -603,6 +619,13 @@ No = plain JSON</source>
     </message>
 </context>
 <context>
+    <name>tessaro::BackgroundModelLoader</name>
+    <message>
+        <source>Model load failed: %1</source>
+        <translation>모델 로드 실패: %1</translation>
+    </message>
+</context>
+<context>
     <name>tessaro::FloatingResult</name>
     <message>
         <source>Tessaro · Translate Selection</source>
@@ -638,10 +661,6 @@ No = plain JSON</source>
     <message>
         <source>Model not loaded</source>
         <translation>모델이 로드되지 않았습니다</translation>
-    </message>
-    <message>
-        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in models/ (offline by default; copy it manually)</source>
-        <translation>모델을 찾을 수 없습니다: Hy-MT2-1.8B-Q4_K_M.gguf(약 1.1GB, Linux용)를 models/에 넣으세요(기본적으로 오프라인이므로 직접 복사해야 합니다)</translation>
     </message>
     <message>
         <source>Loading model: %1 (GPU layers %2)…</source>
@@ -686,6 +705,29 @@ No = plain JSON</source>
     <message>
         <source>The translation model is still loading. Please try again in a moment.</source>
         <translation>번역 모델을 아직 로드하는 중입니다. 잠시 후 다시 시도해 주세요.</translation>
+    </message>
+    <message>
+        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by default; copy it manually)</source>
+        <translation>모델을 찾을 수 없음: Hy-MT2-1.8B-Q4_K_M.gguf(~1.1GB, Linux용)를 %1에 넣으세요(기본적으로 오프라인, 직접 복사하세요)</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::ModelLocator</name>
+    <message>
+        <source>Cannot write the unscrambled copy of %1 to %2: %3</source>
+        <translation>%1의 복원된 사본을 %2에 쓸 수 없습니다: %3</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1을(를) 읽을 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>cannot seek to byte %1</source>
+        <translation>%1바이트 위치로 이동할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the file ended after %1 of %2 bytes</source>
+        <translation>파일이 %2바이트 중 %1바이트에서 끝났습니다</translation>
     </message>
 </context>
 <context>

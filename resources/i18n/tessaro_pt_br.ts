@@ -543,6 +543,22 @@ Não = JSON sem criptografia</translation>
         <translation>Captura de tela cancelada: não foi possível ler a captura da área de trabalho</translation>
     </message>
     <message>
+        <source>No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>Nenhum arquivo de modelo foi encontrado. Coloque Hy-MT2-1.8B-Q4_K_M.gguf (cerca de 1,1 GB) em %1; o Tessaro o carrega assim que a cópia terminar.</translation>
+    </message>
+    <message>
+        <source>%1
+
+Place a working model file in %2; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>%1
+
+Coloque um arquivo de modelo válido em %2; o Tessaro o carrega assim que a cópia terminar.</translation>
+    </message>
+    <message>
+        <source>Open models folder</source>
+        <translation>Abrir pasta de modelos</translation>
+    </message>
+    <message>
         <source>Stop</source>
         <translation>Parar</translation>
     </message>
@@ -603,6 +619,13 @@ Não = JSON sem criptografia</translation>
     </message>
 </context>
 <context>
+    <name>tessaro::BackgroundModelLoader</name>
+    <message>
+        <source>Model load failed: %1</source>
+        <translation>Falha ao carregar o modelo: %1</translation>
+    </message>
+</context>
+<context>
     <name>tessaro::FloatingResult</name>
     <message>
         <source>Tessaro · Translate Selection</source>
@@ -638,10 +661,6 @@ Não = JSON sem criptografia</translation>
     <message>
         <source>Model not loaded</source>
         <translation>Modelo não carregado</translation>
-    </message>
-    <message>
-        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in models/ (offline by default; copy it manually)</source>
-        <translation>Modelo não encontrado: coloque Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 GB, pronto para Linux) em models/ (offline por padrão; copie-o manualmente)</translation>
     </message>
     <message>
         <source>Loading model: %1 (GPU layers %2)…</source>
@@ -686,6 +705,29 @@ Não = JSON sem criptografia</translation>
     <message>
         <source>The translation model is still loading. Please try again in a moment.</source>
         <translation>O modelo de tradução ainda está carregando. Tente novamente em instantes.</translation>
+    </message>
+    <message>
+        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by default; copy it manually)</source>
+        <translation>Modelo não encontrado: coloque Hy-MT2-1.8B-Q4_K_M.gguf (~1,1 GB, pronto para Linux) em %1 (offline por padrão; copie manualmente)</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::ModelLocator</name>
+    <message>
+        <source>Cannot write the unscrambled copy of %1 to %2: %3</source>
+        <translation>Não é possível gravar a cópia decodificada de %1 em %2: %3</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Não é possível ler %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot seek to byte %1</source>
+        <translation>não é possível ir ao byte %1</translation>
+    </message>
+    <message>
+        <source>the file ended after %1 of %2 bytes</source>
+        <translation>o arquivo terminou após %1 de %2 bytes</translation>
     </message>
 </context>
 <context>

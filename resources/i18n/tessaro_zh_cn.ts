@@ -543,6 +543,22 @@ No = plain JSON</source>
         <translation>已取消截图：无法读取桌面的截图</translation>
     </message>
     <message>
+        <source>No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>未找到模型文件。请将 Hy-MT2-1.8B-Q4_K_M.gguf（约 1.1 GB）放入 %1；复制完成后 Tessaro 会立即加载。</translation>
+    </message>
+    <message>
+        <source>%1
+
+Place a working model file in %2; Tessaro loads it as soon as the copy is complete.</source>
+        <translation>%1
+
+请将可用的模型文件放入 %2；复制完成后 Tessaro 会立即加载。</translation>
+    </message>
+    <message>
+        <source>Open models folder</source>
+        <translation>打开模型文件夹</translation>
+    </message>
+    <message>
         <source>Stop</source>
         <translation>停止</translation>
     </message>
@@ -603,6 +619,13 @@ No = plain JSON</source>
     </message>
 </context>
 <context>
+    <name>tessaro::BackgroundModelLoader</name>
+    <message>
+        <source>Model load failed: %1</source>
+        <translation>模型加载失败：%1</translation>
+    </message>
+</context>
+<context>
     <name>tessaro::FloatingResult</name>
     <message>
         <source>Tessaro · Translate Selection</source>
@@ -638,10 +661,6 @@ No = plain JSON</source>
     <message>
         <source>Model not loaded</source>
         <translation>模型未加载</translation>
-    </message>
-    <message>
-        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in models/ (offline by default; copy it manually)</source>
-        <translation>未找到模型：请将 Hy-MT2-1.8B-Q4_K_M.gguf（约 1.1GB，适用于 Linux）放入 models/（默认离线，请手动复制）</translation>
     </message>
     <message>
         <source>Loading model: %1 (GPU layers %2)…</source>
@@ -686,6 +705,29 @@ No = plain JSON</source>
     <message>
         <source>The translation model is still loading. Please try again in a moment.</source>
         <translation>翻译模型仍在加载中，请稍后再试。</translation>
+    </message>
+    <message>
+        <source>Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by default; copy it manually)</source>
+        <translation>未找到模型：请将 Hy-MT2-1.8B-Q4_K_M.gguf（约 1.1GB，适用于 Linux）放入 %1（默认离线；请手动复制）</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::ModelLocator</name>
+    <message>
+        <source>Cannot write the unscrambled copy of %1 to %2: %3</source>
+        <translation>无法将 %1 的解扰副本写入 %2：%3</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot seek to byte %1</source>
+        <translation>无法定位到第 %1 字节</translation>
+    </message>
+    <message>
+        <source>the file ended after %1 of %2 bytes</source>
+        <translation>文件在 %2 字节中的第 %1 字节处结束</translation>
     </message>
 </context>
 <context>

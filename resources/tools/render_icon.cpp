@@ -1,7 +1,9 @@
 // Draws the Tessaro icon (the same geometry as assets/tessaro.svg, on a 256-unit canvas) at every
-// size an .ico carries and writes assets/tessaro.ico with PNG-compressed entries.
+// size an .ico carries and writes assets/tessaro.ico with PNG-compressed entries; with
+// `--hicolor FOLDER`, writes FOLDER/<n>x<n>/tessaro.png at the sizes of the freedesktop icon theme.
 // Built and run by hand when the design changes (resources/README.md); not part of the build.
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -57,9 +59,32 @@ static void drawIcon(QPainter &p)
     p.drawPath(strokes);
 }
 
+static QImage renderAt(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(size / 256.0, size / 256.0);
+    drawIcon(painter);
+    painter.end();
+    return image;
+}
+
+static int writeHicolor(const QString &folder)
+{
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString dir = QStringLiteral("%1/%2x%2").arg(folder).arg(size);
+        if (!QDir().mkpath(dir) || !renderAt(size).save(dir + QStringLiteral("/tessaro.png"), "PNG"))
+            return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--hicolor")
+        return writeHicolor(QString::fromLocal8Bit(argv[2]));
     if (argc != 2)
         return 2;
     const int sizes[] = {16, 24, 32, 48, 64, 128, 256};

@@ -183,8 +183,8 @@ void TestApplicationStartup::withATrayACloseHidesAndTheProcessLivesOn()
     const QString window = tessaro.waitForWindow();
     QVERIFY(!window.isEmpty());
     QVERIFY(closeUntil(window, [&] { return !visibleWindowsOf(tessaro.process().processId()).contains(window); }));
-    QTest::qWait(1000);
-    QCOMPARE(tessaro.process().state(), QProcess::Running);
+    // Hidden, and still running a second later.
+    QVERIFY(!QTest::qWaitFor([&] { return tessaro.process().state() != QProcess::Running; }, 1000));
 }
 
 void TestApplicationStartup::aSecondStartBringsTheFirstWindowBack()
@@ -197,12 +197,13 @@ void TestApplicationStartup::aSecondStartBringsTheFirstWindowBack()
     const QString window = first.waitForWindow();
     QVERIFY(!window.isEmpty());
     // The window manager may not manage the new window yet: ask again until it is iconified.
-    const auto minimised = [&] {
+    bool minimised = false;
+    const QDeadlineTimer deadline(10000);
+    while (!minimised && !deadline.hasExpired()) {
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window});
-        QTest::qWait(100);
-        return !visibleWindowsOf(first.process().processId()).contains(window);
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(minimised(), 10000);
+        minimised = QTest::qWaitFor([&] { return !visibleWindowsOf(first.process().processId()).contains(window); }, 500);
+    }
+    QVERIFY(minimised);
 
     TessaroProcess second(home.path());
     QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 15000);

@@ -289,9 +289,9 @@ std::unique_ptr<Tessaro> TestBatchTranslate::makeWindow(const QString &modelFile
     m_appFolder = std::make_unique<AppFolder>(modelFile, withOcrModels);
     auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->path()});
     window->show();
-    QSignalSpy loaded(window.get(), &Tessaro::modelLoadFinished);
-    if (!loaded.wait(30000))
-        qWarning("model load did not finish");
+    // A load that does not finish in time gives no window, which fails the calling test.
+    if (!QSignalSpy(window.get(), &Tessaro::modelLoadFinished).wait(30000))
+        return nullptr;
     return window;
 }
 
@@ -309,6 +309,7 @@ QString TestBatchTranslate::runBatch(Tessaro *window, const QStringList &files)
 void TestBatchTranslate::modelNotLoadedShowsTheNoticeOnly()
 {
     auto window = makeWindow(QString());
+    QVERIFY(window);
     QVERIFY(!window->engine()->isReady());
     const QString a = writeText(QStringLiteral("a.txt"), "Hello");
     MessageBox::presetOpenFileNames({a});
@@ -327,6 +328,7 @@ void TestBatchTranslate::modelNotLoadedShowsTheNoticeOnly()
 void TestBatchTranslate::noFileChosenShowsNothing()
 {
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     window->onBatchTranslate(); // nothing preset: the chooser is cancelled
     QCOMPARE(MessageBox::takeAsked(),
@@ -338,6 +340,7 @@ void TestBatchTranslate::noFileChosenShowsNothing()
 void TestBatchTranslate::textWordAndPdfAllSucceed()
 {
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     const QString a = writeText(QStringLiteral("a.txt"), "Guten Morgen.\nWie geht es dir?\n");
     const QString b = documentPath(QStringLiteral("b.docx"));
@@ -417,6 +420,7 @@ void TestBatchTranslate::failuresAreListed()
     QFETCH(QStringList, expectedFailures);
 
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     QStringList files;
     for (const QString &name : names) {
@@ -458,6 +462,7 @@ void TestBatchTranslate::anySuffixButWordAndPdfIsReadAsText()
 {
     QFETCH(QString, name);
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     // UTF-8 with characters outside Latin-1; a Word or PDF reader would refuse this file.
     const QString path = writeText(name, QStringLiteral("Grüße aus 東京\r\nZweite Zeile\n").toUtf8());
@@ -470,6 +475,7 @@ void TestBatchTranslate::anySuffixButWordAndPdfIsReadAsText()
 void TestBatchTranslate::cancelDuringTheSecondFileLetsItFinish()
 {
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     QStringList files;
     for (int n = 1; n <= 5; ++n)
@@ -494,6 +500,7 @@ void TestBatchTranslate::cancelDuringTheSecondFileLetsItFinish()
 void TestBatchTranslate::cancelDuringPdfExtractionFailsThatFile()
 {
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     const QString first = writeText(QStringLiteral("first.txt"), "Before the PDF");
     const QString pdf = documentPath(QStringLiteral("long.pdf"));
@@ -556,6 +563,7 @@ void TestBatchTranslate::scannedPdfIsRecognisedOnceOcrIsReady()
     }
 
     auto window = makeWindow(m_models.chain(), true);
+    QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->isReady(), 60000);
     ProgressWatcher watcher(window.get());
     QCOMPARE(runBatch(window.get(), {scan, blank}),
@@ -574,6 +582,7 @@ void TestBatchTranslate::scannedPdfIsRecognisedOnceOcrIsReady()
 void TestBatchTranslate::documentBeyondTheContextFailsWithTheRuntimeText()
 {
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     // One byte token per character: far more than the 4096-token context holds.
     const QString path = writeText(QStringLiteral("long.txt"), QByteArray(5000, 'x'));
@@ -587,6 +596,7 @@ void TestBatchTranslate::documentBeyondTheContextFailsWithTheRuntimeText()
 void TestBatchTranslate::answerLimitIsWrittenAsFarAsGenerated()
 {
     auto window = makeWindow(m_models.endless());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     const QString path = writeText(QStringLiteral("story.txt"), "Once upon a time");
     QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
@@ -598,6 +608,7 @@ void TestBatchTranslate::answerLimitIsWrittenAsFarAsGenerated()
 void TestBatchTranslate::runningTranslationMakesTheEngineRefuse()
 {
     auto window = makeWindow(m_models.endless());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     const QString path = writeText(QStringLiteral("doc.txt"), "Text that meets a running request");
     // A translation from the Translate page holds the engine for its whole (long) answer.
@@ -615,6 +626,7 @@ void TestBatchTranslate::runningTranslationMakesTheEngineRefuse()
 void TestBatchTranslate::closedHistoryStillCountsTheDocument()
 {
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     // Re-opening on a path that cannot be a database leaves the store closed.
     QVERIFY(!window->history()->open(QStringLiteral("/proc/no-such-folder/history.db")));
@@ -637,6 +649,7 @@ void TestBatchTranslate::writeFailureKeepsTheEarlierTranslation()
 {
     QFETCH(QString, mode);
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
 
     QString dir = folder();
@@ -693,6 +706,7 @@ void TestBatchTranslate::writeFailureKeepsTheEarlierTranslation()
 void TestBatchTranslate::menuEntryRunsTheCommand()
 {
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     QAction *entry = nullptr;
     QAction *exportEntry = nullptr;

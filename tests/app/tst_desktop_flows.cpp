@@ -149,11 +149,9 @@ std::unique_ptr<Tessaro> TestDesktopFlows::makeWindow(bool waitForModel, bool wi
     m_appFolder = std::make_unique<AppFolder>(withModel ? m_models.chain() : QString(), true);
     auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->path()});
     window->show();
-    if (waitForModel) {
-        QSignalSpy loaded(window.get(), &Tessaro::modelLoadFinished);
-        if (!loaded.wait(30000))
-            qWarning("model load did not finish");
-    }
+    // A load that does not finish in time gives no window, which fails the calling test.
+    if (waitForModel && !QSignalSpy(window.get(), &Tessaro::modelLoadFinished).wait(30000))
+        return nullptr;
     return window;
 }
 
@@ -182,6 +180,7 @@ void TestDesktopFlows::hotkeyHeldElsewhereIsNamedInTheHintAndTheOtherStillWorks(
 void TestDesktopFlows::selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysHidden()
 {
     auto window = makeWindow();
+    QVERIFY(window);
     window->hide();
     DesktopPeer peer({QStringLiteral("--select"), QStringLiteral("  Good morning  ")});
     QVERIFY(peer.ready());
@@ -201,6 +200,7 @@ void TestDesktopFlows::selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysH
 void TestDesktopFlows::nothingSelectedShowsTheReasonAndSendsNothing()
 {
     auto window = makeWindow();
+    QVERIFY(window);
     DesktopPeer peer({QStringLiteral("--select"), QString()});
     QVERIFY(peer.ready());
     StatusRecorder status(window->statusBar());
@@ -209,8 +209,14 @@ void TestDesktopFlows::nothingSelectedShowsTheReasonAndSendsNothing()
     QCOMPARE(window->popup()->resultText(),
              QStringLiteral("No selected text captured (select some text first, then press the hotkey)"));
     QCOMPARE(window->popup()->sourceText(), QString());
-    QTest::qWait(300);
-    // No translation was started, so none completed or failed.
+    // No translation was started, so none completes or fails in the moments after.
+    QVERIFY(!QTest::qWaitFor(
+        [&] {
+            return status.messages.contains(QStringLiteral("Translation complete (local)")) ||
+                   status.messages.contains(QStringLiteral("Translation not completed")) ||
+                   window->history()->count() != 0;
+        },
+        300));
     QVERIFY(!status.messages.contains(QStringLiteral("Translation complete (local)")));
     QVERIFY(!status.messages.contains(QStringLiteral("Translation not completed")));
     QCOMPARE(window->history()->count(), 0);
@@ -221,6 +227,7 @@ void TestDesktopFlows::selectionQuickActionMinimisesBeforeItCopies()
     DesktopPeer peer({QStringLiteral("--select"), QStringLiteral("quick action text")});
     QVERIFY(peer.ready());
     auto window = makeWindow();
+    QVERIFY(window);
     window->activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
 
@@ -233,6 +240,7 @@ void TestDesktopFlows::selectionQuickActionMinimisesBeforeItCopies()
 void TestDesktopFlows::screenshotHotkeyRecognisesTranslatesAndShowsTheWindowUnactivated()
 {
     auto window = makeWindow();
+    QVERIFY(window);
     StatusRecorder status(window->statusBar());
     QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->isReady(), 60000);
     window->hide();
@@ -269,8 +277,7 @@ void TestDesktopFlows::screenshotHotkeyRecognisesTranslatesAndShowsTheWindowUnac
     // Back from the tray in its normal state, but not taking the focus from the popup.
     QVERIFY(window->isVisible());
     QVERIFY(!window->isMinimized());
-    QTest::qWait(300);
-    QVERIFY(!window->isActiveWindow());
+    QVERIFY(!QTest::qWaitFor([&] { return window->isActiveWindow(); }, 300));
 }
 
 void TestDesktopFlows::screenshotBeforeOcrIsReadyShowsTheNotReadyTexts()
@@ -294,6 +301,7 @@ void TestDesktopFlows::screenshotBeforeOcrIsReadyShowsTheNotReadyTexts()
 void TestDesktopFlows::recognisedTextWithoutAModelLeavesNoRunningNotice()
 {
     auto window = makeWindow(true, false);
+    QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->isReady(), 60000);
     test::OcrRenderStyle style;
     style.pixelSize = 24;
@@ -318,8 +326,7 @@ void TestDesktopFlows::cancelledScreenshotLeavesAMinimisedWindowMinimised()
     QTRY_VERIFY_WITH_TIMEOUT(window->screenshotCapture()->isCapturing(), 5000);
     QVERIFY(press(QStringLiteral("Escape")));
     QTRY_VERIFY_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Screenshot cancelled")), 5000);
-    QTest::qWait(200);
-    QVERIFY(window->isMinimized());
+    QVERIFY(!QTest::qWaitFor([&] { return !window->isMinimized(); }, 200));
 }
 
 void TestDesktopFlows::speakWithNothingToSayShowsWhy()

@@ -27,8 +27,10 @@
 #include <QSystemTrayIcon>
 #include <QSysInfo>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tessaro;
@@ -158,8 +160,8 @@ void TestShellWindow::firstCloseHidesToTheTrayWithTheNoticeOnce()
     window->show();
     QVERIFY(!window->close());
     QVERIFY(!window->isVisible());
-    QTest::qWait(500);
-    QVERIFY(!topLevelOfClass("QBalloonTip"));
+    // The notice comes once: no balloon in the moments after the second close either.
+    QVERIFY(!QTest::qWaitFor([] { return topLevelOfClass("QBalloonTip") != nullptr; }, 500));
 }
 
 void TestShellWindow::trayClickBringsTheWindowBackAndRightClickOnlyOpensTheMenu()
@@ -330,8 +332,9 @@ void TestShellWindow::welcomeOncePerProfile()
     }
     {
         auto window = makeWindow();
-        QTest::qWait(800);
-        QVERIFY(MessageBox::takeShown().isEmpty());
+        shownBoxes().clear();
+        // Twice the welcome box's delay passes without one.
+        QVERIFY(!QTest::qWaitFor([] { return !shownBoxes().isEmpty(); }, 800));
     }
     QSettings().remove(QStringLiteral("onboarding/welcomeV1Shown"));
     auto window = makeWindow();
@@ -392,8 +395,17 @@ void TestShellWindow::pickingTheSetLanguageKeepsItsMarkAndASwitchRebuildsEveryMe
     QTRY_VERIFY_WITH_TIMEOUT(menuAction(window.get(), QStringLiteral("Français")) &&
                                  menuAction(window.get(), QStringLiteral("Français"))->isChecked(),
                              5000);
-    QTest::qWait(100);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The old menus go by deleteLater, which a nested wait does not deliver: deliver it here
+    // until they are gone, within a bound.
+    const auto previousRemain = [&] {
+        return std::any_of(previous.cbegin(), previous.cend(), [](const QPointer<QMenu> &menu) { return !menu.isNull(); });
+    };
+    const QDeadlineTimer deadline(5000);
+    while (previousRemain() && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (previousRemain())
+            QTest::qWait(10);
+    }
     window->menuBar()->removeEventFilter(&counter);
     QCOMPARE(menusBuilt, 4);
     for (const QPointer<QMenu> &menu : previous)

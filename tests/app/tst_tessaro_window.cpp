@@ -2,6 +2,7 @@
 // application folder, real history and glossary databases in a temporary HOME.
 #include "app_settings.h"
 #include "app_test_fixtures.h"
+#include "composite_ocr_engine.h"
 #include "engine_fixture_models.h"
 #include "hy_mt_engine.h"
 #include "local_history.h"
@@ -12,6 +13,7 @@
 #include "test_environment.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -50,6 +52,7 @@ private slots:
     void cleanup();
     void startupShowsInitializingThenTheFourStatusLines();
     void translateShowsTheAnswerAndRecordsTheTrimmedSource();
+    void whiteSpaceOnlyDoesNothing_data();
     void whiteSpaceOnlyDoesNothing();
     void modelNotReadyShowsTheBoxAndKeepsTheResultPane();
     void matchedGlossaryTermReachesThePrompt();
@@ -106,11 +109,9 @@ std::unique_ptr<Tessaro> TestTessaroWindow::makeWindow(const QString &modelFile,
     m_appFolder = std::make_unique<AppFolder>(modelFile);
     auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->path()});
     window->show();
-    if (waitForModel) {
-        QSignalSpy loaded(window.get(), &Tessaro::modelLoadFinished);
-        if (!loaded.wait(30000))
-            qWarning("model load did not finish");
-    }
+    // A load that does not finish in time gives no window, which fails the calling test.
+    if (waitForModel && !QSignalSpy(window.get(), &Tessaro::modelLoadFinished).wait(30000))
+        return nullptr;
     return window;
 }
 
@@ -145,6 +146,7 @@ void TestTessaroWindow::startupShowsInitializingThenTheFourStatusLines()
 void TestTessaroWindow::translateShowsTheAnswerAndRecordsTheTrimmedSource()
 {
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
@@ -164,15 +166,35 @@ void TestTessaroWindow::translateShowsTheAnswerAndRecordsTheTrimmedSource()
              QStringLiteral("History · 1 entries · local only"));
 }
 
+void TestTessaroWindow::whiteSpaceOnlyDoesNothing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("spaces and line breaks") << QStringLiteral("  \n\t \n ");
+    // Invisible format characters count as white space: a byte-order mark, zero-width spaces.
+    QTest::newRow("byte-order mark and zero-width characters") << QStringLiteral("\uFEFF \u200B\n\u2060");
+}
+
 void TestTessaroWindow::whiteSpaceOnlyDoesNothing()
 {
+    QFETCH(QString, source);
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
+    // The OCR engine announces itself in the status bar once it has loaded; that message must come
+    // before the one this test watches.
+    QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->isReady(), 60000);
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
     result->setPlainText(QStringLiteral("earlier result"));
     window->statusBar()->showMessage(QStringLiteral("earlier message"));
-    widget<QPlainTextEdit>(window.get(), "sourceEdit")->setPlainText(QStringLiteral("  \n\t \n "));
+    widget<QPlainTextEdit>(window.get(), "sourceEdit")->setPlainText(source);
     QTest::mouseClick(widget<QPushButton>(window.get(), "primaryButton"), Qt::LeftButton);
-    QTest::qWait(300);
+    // Nothing may change in the moments after the click either.
+    QVERIFY(!QTest::qWaitFor(
+        [&] {
+            return result->toPlainText() != QLatin1String("earlier result") ||
+                   window->statusBar()->currentMessage() != QLatin1String("earlier message") ||
+                   window->history()->count() != 0;
+        },
+        300));
     QCOMPARE(result->toPlainText(), QStringLiteral("earlier result"));
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("earlier message"));
     QVERIFY(MessageBox::takeShown().isEmpty());
@@ -182,6 +204,7 @@ void TestTessaroWindow::whiteSpaceOnlyDoesNothing()
 void TestTessaroWindow::modelNotReadyShowsTheBoxAndKeepsTheResultPane()
 {
     auto window = makeWindow(QString());  // no model file at all
+    QVERIFY(window);
     QVERIFY(!window->engine()->isReady());
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Model failed to load. Please check the model file."));
     QVERIFY2(window->modelStatus().startsWith(QStringLiteral("Model not found")), qPrintable(window->modelStatus()));
@@ -194,9 +217,11 @@ void TestTessaroWindow::modelNotReadyShowsTheBoxAndKeepsTheResultPane()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().icon, QMessageBox::Information);
     QCOMPARE(shown.first().title, QStringLiteral("Model not ready"));
+    // Nothing is loading: the box says that no model was found, and where to put one.
     QCOMPARE(shown.first().text,
-             QStringLiteral("The translation model is still loading. If this message keeps appearing, make sure "
-                            "the models folder is next to the program, then restart Tessaro."));
+             QStringLiteral("No model file was found. Place Hy-MT2-1.8B-Q4_K_M.gguf (about 1.1 GB) in %1; Tessaro "
+                            "loads it as soon as the copy is complete.")
+                 .arg(m_appFolder->path() + QStringLiteral("/models")));
     QCOMPARE(result->toPlainText(), QStringLiteral("earlier result"));
 }
 
@@ -205,6 +230,7 @@ void TestTessaroWindow::matchedGlossaryTermReachesThePrompt()
     // The chain model answers the same whatever the prompt says, but the prompt's length is seen:
     // a matched term whose translation is longer than the whole context makes the engine refuse.
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
     auto *button = widget<QPushButton>(window.get(), "primaryButton");
@@ -273,6 +299,7 @@ void TestTessaroWindow::secondPressWhileRunningStopsInsteadOfBeingRefused()
     // the button reads "Stop" then, and the press stops the first request rather than sending the
     // edited text to be refused.
     auto window = makeWindow(m_models.endless());
+    QVERIFY(window);
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
     auto *button = widget<QPushButton>(window.get(), "primaryButton");
@@ -291,11 +318,20 @@ void TestTessaroWindow::queuedResultKeepsItsOwnSourceText()
     // The first inference ends while the main thread is busy, so its result waits in the event
     // queue when the second request is accepted; each must still be recorded with its own text.
     auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *button = widget<QPushButton>(window.get(), "primaryButton");
     source->setPlainText(QStringLiteral("first request"));
     QTest::mouseClick(button, Qt::LeftButton);
-    QThread::msleep(2000);
+    // Blocks the main thread, without turning its event loop, until the first inference is over:
+    // the engine refuses a synchronous request as busy while one runs. The probe request emits
+    // nothing and records nothing.
+    TranslateRequest probe;
+    probe.text = QStringLiteral("probe");
+    const QDeadlineTimer deadline(30000);
+    while (window->engine()->translateSync(probe).error == QLatin1String("Engine busy") && !deadline.hasExpired())
+        QThread::msleep(10);
+    QVERIFY(!deadline.hasExpired());
     source->setPlainText(QStringLiteral("second request"));
     QTest::mouseClick(button, Qt::LeftButton);
 

@@ -320,7 +320,12 @@ void TestWaylandSession::commandOptionsReachTheRunningInstance()
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 5000);
         break;
     case CommandAction::TranslateSelection:
-        QTRY_COMPARE_WITH_TIMEOUT(window->popup()->resultText(), QStringLiteral("Translating…"), 5000);
+        // The fixture model may already have answered by the time the popup is looked at; what
+        // must hold is that the selection reached a request in the popup.
+        QTRY_COMPARE_WITH_TIMEOUT(window->popup()->sourceText(), QStringLiteral("from the shortcut"), 5000);
+        QVERIFY2(window->popup()->resultText() == QStringLiteral("Translating…")
+                     || window->popup()->resultText() == test::chainModelAnswer(),
+                 qPrintable(window->popup()->resultText()));
         QVERIFY(!window->isVisible());
         break;
     case CommandAction::ScreenshotOcr:

@@ -63,7 +63,8 @@ private slots:
     void connectionNamedAfterInstance();
     void addStoresTrimmedAndCutTexts_data();
     void addStoresTrimmedAndCutTexts();
-    void whiteSpaceSourceIsRefused();
+    void invisibleSourceIsRefused_data();
+    void invisibleSourceIsRefused();
     void keepsNewest2000Rows();
     void recentReturnsHighestIdsFirst();
     void recentMatchingTakesTheTextLiterally_data();
@@ -215,6 +216,20 @@ void TestLocalHistory::addStoresTrimmedAndCutTexts_data()
         << (QStringLiteral("x") + longSource.left(1999)) << QStringLiteral("r");
     QTest::newRow("result cut to 8000") << 0 << QStringLiteral("s") << longResult << QStringLiteral("s")
                                         << longResult.left(8000);
+    // The cuts count UTF-16 code units but never keep half of a surrogate pair.
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("source cut before an emoji it would split")
+        << 0 << (QString(1999, QLatin1Char('a')) + emoji + QStringLiteral("tail")) << QStringLiteral("r")
+        << QString(1999, QLatin1Char('a')) << QStringLiteral("r");
+    QTest::newRow("emoji ending exactly at the source limit kept")
+        << 0 << (QString(1998, QLatin1Char('a')) + emoji + QStringLiteral("b")) << QStringLiteral("r")
+        << (QString(1998, QLatin1Char('a')) + emoji) << QStringLiteral("r");
+    QTest::newRow("result cut before an emoji it would split")
+        << 0 << QStringLiteral("s") << (QString(7999, QLatin1Char('r')) + emoji + emoji) << QStringLiteral("s")
+        << QString(7999, QLatin1Char('r'));
+    QTest::newRow("visible text after a zero-width space recorded with it")
+        << 0 << QStringLiteral("\u200Bword") << QStringLiteral("\u2060Wort") << QStringLiteral("\u200Bword")
+        << QStringLiteral("\u2060Wort");
     QTest::newRow("non-ASCII text") << 0 << QStringLiteral("机器学习 Übersetzung")
                                     << QStringLiteral("機械学習 🙂") << QStringLiteral("机器学习 Übersetzung")
                                     << QStringLiteral("機械学習 🙂");
@@ -260,18 +275,32 @@ void TestLocalHistory::addStoresTrimmedAndCutTexts()
                  .arg(entries.at(0).createdAt));
 }
 
-void TestLocalHistory::whiteSpaceSourceIsRefused()
+void TestLocalHistory::invisibleSourceIsRefused_data()
 {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("spaces and line breaks") << QStringLiteral("  \n \t\r\n  ");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("byte-order mark") << QStringLiteral("\uFEFF");
+    QTest::newRow("zero-width space, joiners and direction marks")
+        << QStringLiteral(" \u200B\u200C\u200D\u200E\u200F ");
+    QTest::newRow("word joiner, soft hyphen and bidi embedding") << QStringLiteral("\u2060\u00AD\u202A\u202C");
+    QTest::newRow("byte-order marks among spaces") << QStringLiteral("\uFEFF \n\uFEFF\u3000");
+    QTest::newRow("tag characters outside the basic plane") << QStringLiteral("\U000E0067\U000E007F");
+}
+
+void TestLocalHistory::invisibleSourceIsRefused()
+{
+    QFETCH(QString, source);
     LocalHistory history;
     QVERIFY(history.open(freshPath()));
     QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("kept"), QStringLiteral("behalten")));
     const QString status = history.statusText();
     QSignalSpy changed(&history, &LocalHistory::changed);
-    QVERIFY(!history.add(HistoryEntry::Translation, QStringLiteral("  \n \t\r\n  "), QStringLiteral("result")));
-    QVERIFY(!history.add(HistoryEntry::Translation, QString(), QStringLiteral("result")));
+    QVERIFY(!history.add(HistoryEntry::Translation, source, QStringLiteral("result")));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(history.count(), 1);
     QCOMPARE(history.statusText(), status);
+    QCOMPARE(sqlite3Output(freshPath(), QStringLiteral("SELECT count(*) FROM history;")), QStringLiteral("1"));
 }
 
 void TestLocalHistory::keepsNewest2000Rows()

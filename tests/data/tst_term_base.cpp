@@ -2,11 +2,15 @@
 // the glossary hint in one table of matching cases, CSV import and export, and what each operation
 // does before a good open. The sqlite3 tool reads and writes the file as another program would.
 #include "data_oracles.h"
+#include "glossary_csv.h"
 #include "term_base.h"
 #include "test_environment.h"
 
 #include <QtTest>
 
+#include <algorithm>
+
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -76,6 +80,12 @@ private slots:
     void importReportsUnreadableFile();
     void exportWritesHeaderAndTerms();
     void exportImportRoundTrip();
+    void csvRoundTripKeepsEveryText_data();
+    void csvRoundTripKeepsEveryText();
+    void importReadsAnotherProgramsQuotedCsv();
+    void generatedGlossariesSurviveTheCsvText();
+    void invisibleTextsAreBlank_data();
+    void invisibleTextsAreBlank();
     void failedExportKeepsOldFile();
 
 private:
@@ -347,6 +357,26 @@ void TestTermBase::importCsv_data()
                                                        << Terms{{"rain", "雨", "wet"}, {"snow", "雪", ""}} << QString();
     QTest::newRow("rows without a target not counted")
         << QByteArray("sun,\n,moon\nstar,星\n") << Terms{{"star", "星", ""}} << QString();
+    QTest::newRow("quoted fields over commas, doubled quotes and line breaks")
+        << QByteArray("source,target,note\n\"New York, NY\",\"纽约\",\"say \"\"hi\"\"\"\n"
+                      "\"two\nlines\",zwei,\"a\r\nb\"\n")
+        << Terms{{"New York, NY", "纽约", "say \"hi\""}, {"two\nlines", "zwei", "a\r\nb"}} << QString();
+    QTest::newRow("quoted hash and quoted source are terms, the unquoted header is not")
+        << QByteArray("source,target,note\n\"#tag\",标签\n\"Source\",Quelle\n# comment\nsource,x\n")
+        << Terms{{"Source", "Quelle", ""}, {"#tag", "标签", ""}} << QString();
+    QTest::newRow("quoted header on the first line skipped")
+        << QByteArray("\"source\",\"target\",\"note\"\n\"fog\",\"雾\",\"\"\n")
+        << Terms{{"fog", "雾", ""}} << QString();
+    QTest::newRow("spaces around quoted fields, quote inside an unquoted field")
+        << QByteArray("  \"rain\" , \"雨\"  , 12\" pipe\n")
+        << Terms{{"rain", "雨", "12\" pipe"}} << QString();
+    QTest::newRow("carriage returns outside quotes dropped as ever")
+        << QByteArray("a\rb,c\rd\r\n") << Terms{{"ab", "cd", ""}} << QString();
+    QTest::newRow("a quote that never closes reads its line without quoting")
+        << QByteArray("cloud,云\n\"edge,边缘\nsnow,雪\n")
+        << Terms{{"cloud", "云", ""}, {"edge", "边缘", ""}, {"snow", "雪", ""}} << QString();
+    QTest::newRow("note of several unquoted fields joined as ever")
+        << QByteArray("a,b, c , d \n") << Terms{{"a", "b", "c , d"}} << QString();
     QTest::newRow("one column only") << QByteArray("cloud\nedge\nfog\n") << Terms{}
                                      << QStringLiteral("No terms imported (need source,target columns)");
     QTest::newRow("header only") << QByteArray("source,target,note\n") << Terms{}
@@ -412,6 +442,142 @@ void TestTermBase::exportImportRoundTrip()
     QVERIFY(other.open(m_dir->filePath(QStringLiteral("other.db"))));
     QVERIFY2(other.importCsv(path, &error), qPrintable(error));
     QCOMPARE(other.terms(), m_store->terms());
+}
+
+void TestTermBase::csvRoundTripKeepsEveryText_data()
+{
+    QTest::addColumn<Terms>("terms");
+    QTest::newRow("comma") << Terms{{"New York, NY", "纽约, 纽约州", "city, state"}};
+    QTest::newRow("quote") << Terms{{"12\" pipe", "\"Rohr\"", "say \"\"twice\"\""}, {"\"", "quote", "\""}};
+    QTest::newRow("line breaks") << Terms{{"two\nlines", "zwei\nZeilen", "first\r\nsecond\rthird"}};
+    QTest::newRow("leading hash") << Terms{{"#hashtag", "#标签", "#note"}, {"#", "hash", ""}};
+    QTest::newRow("the header's words") << Terms{{"source", "Quelle", "source"}, {"Target", "source", "note"}};
+    QTest::newRow("separators alone") << Terms{{",", "comma", ","}, {"\",\"", "pair", "\n"}};
+    QTest::newRow("every kind at once")
+        << Terms{{"New York, NY", "纽约", "state \"NY\"\nline"},
+                 {"SOURCE", "# not a comment", ", leading comma"},
+                 {"#1 \"best\"", "Nr. 1", ""},
+                 {"plain", "schlicht", ""}};
+}
+
+void TestTermBase::csvRoundTripKeepsEveryText()
+{
+    QFETCH(Terms, terms);
+    for (const GlossaryTerm &term : terms)
+        QVERIFY(m_store->upsert(term));
+    const QString path = m_dir->filePath(QStringLiteral("round.csv"));
+    QString error;
+    QVERIFY2(m_store->exportCsv(path, &error), qPrintable(error));
+
+    TermBase other;
+    QVERIFY(other.open(m_dir->filePath(QStringLiteral("other.db"))));
+    QVERIFY2(other.importCsv(path, &error), qPrintable(error));
+    QCOMPARE(other.terms(), m_store->terms());
+
+    // sqlite3's own CSV reader follows RFC 4180: it must read the same three fields per term.
+    const QString oracle = m_dir->filePath(QStringLiteral("oracle.db"));
+    QString expected;
+    for (const GlossaryTerm &term : m_store->terms())
+        expected += QStringLiteral("%1|%2|%3\n").arg(QString::fromLatin1(term.source.toUtf8().toHex().toUpper()),
+                                                     QString::fromLatin1(term.target.toUtf8().toHex().toUpper()),
+                                                     QString::fromLatin1(term.note.toUtf8().toHex().toUpper()));
+    QCOMPARE(sqlite3Output(oracle, QStringLiteral(".import --csv '%1' imported\n"
+                                                  "SELECT hex(source), hex(target), hex(note) FROM imported;")
+                                       .arg(path)),
+             expected.trimmed());
+}
+
+void TestTermBase::importReadsAnotherProgramsQuotedCsv()
+{
+    // sqlite3 writes RFC 4180 CSV with CR LF line ends and quotes where a field needs them (it
+    // does not quote a leading "#" or the word "source": for this format those stay a comment and
+    // a header).
+    const Terms terms{{"New York, NY", "纽约", "say \"hi\""},
+                      {"two\nlines", "zwei", "a,b"},
+                      {"\"", "quote", ""},
+                      {"plain", "schlicht", "\"quoted\" note"}};
+    const QString oracle = m_dir->filePath(QStringLiteral("writer.db"));
+    QString sql = QStringLiteral("CREATE TABLE t(source, target, note);\n");
+    for (const GlossaryTerm &term : terms)
+        sql += QStringLiteral("INSERT INTO t VALUES(CAST(x'%1' AS TEXT), CAST(x'%2' AS TEXT), CAST(x'%3' AS TEXT));\n")
+                   .arg(QString::fromLatin1(term.source.toUtf8().toHex()), QString::fromLatin1(term.target.toUtf8().toHex()),
+                        QString::fromLatin1(term.note.toUtf8().toHex()));
+    const QString path = m_dir->filePath(QStringLiteral("written.csv"));
+    sql += QStringLiteral(".headers on\n.mode csv\n.once '%1'\nSELECT source, target, note FROM t;\n").arg(path);
+    QString output;
+    QString error;
+    QVERIFY2(runSqlite3(oracle, sql, &output, &error), qPrintable(error));
+    QVERIFY(readAll(path).contains("\r\n"));
+
+    QVERIFY2(m_store->importCsv(path, &error), qPrintable(error));
+    Terms expected = terms;
+    std::sort(expected.begin(), expected.end(), [](const GlossaryTerm &a, const GlossaryTerm &b) {
+        return a.source.size() != b.source.size() ? a.source.size() > b.source.size()
+                                                  : a.source.compare(b.source, Qt::CaseInsensitive) < 0;
+    });
+    QCOMPARE(m_store->terms(), expected);
+}
+
+void TestTermBase::generatedGlossariesSurviveTheCsvText()
+{
+    // Texts built from the characters the format gives a meaning to, stored as the store stores
+    // them (trimmed, never blank): written and read back they must come out the same.
+    const QStringList pieces{",", "\"", "\"\"", "\n", "\r", "\r\n", "#", " ", "source", "SOURCE", "a", "Wort", "云",
+                             "\t", "\u200B", "x,y", "\"q\""};
+    QRandomGenerator random(4180);
+    const auto text = [&](int maxPieces) {
+        QString result;
+        const int count = random.bounded(maxPieces + 1);
+        for (int i = 0; i < count; ++i)
+            result += pieces.at(random.bounded(int(pieces.size())));
+        return result.trimmed();
+    };
+    for (int round = 0; round < 2000; ++round) {
+        Terms terms;
+        const int count = 1 + random.bounded(4);
+        while (terms.size() < count) {
+            const GlossaryTerm term{text(4), text(4), text(3)};
+            if (!term.source.isEmpty() && !term.target.isEmpty())
+                terms.append(term);
+        }
+        const QString csv = writeGlossaryCsv(terms);
+        const Terms read = readGlossaryCsv(csv);
+        if (read != terms)
+            qWarning().noquote() << "CSV:" << csv.toUtf8().toPercentEncoding(" ,#");
+        QCOMPARE(read, terms);
+    }
+}
+
+void TestTermBase::invisibleTextsAreBlank_data()
+{
+    QTest::addColumn<QString>("invisible");
+    QTest::newRow("byte-order mark") << QStringLiteral("\uFEFF");
+    QTest::newRow("zero-width space and joiners") << QStringLiteral("\u200B\u200C\u200D");
+    QTest::newRow("direction marks and word joiner among spaces") << QStringLiteral(" \u200E\u200F \u2060 ");
+    QTest::newRow("tag characters outside the basic plane") << QStringLiteral("\U000E0067\U000E007F");
+}
+
+void TestTermBase::invisibleTextsAreBlank()
+{
+    QFETCH(QString, invisible);
+    QSignalSpy changed(m_store.get(), &TermBase::changed);
+    QVERIFY(!m_store->upsert({QStringLiteral("word"), invisible, QString()}));
+    QVERIFY(!m_store->upsert({invisible, QStringLiteral("Wort"), QString()}));
+
+    const QString path = m_dir->filePath(QStringLiteral("invisible.csv"));
+    QVERIFY(writeFile(path, (QStringLiteral("word,%1,note\n%1,Wort\n").arg(invisible)).toUtf8()));
+    QString error;
+    QVERIFY(!m_store->importCsv(path, &error));
+    QCOMPARE(error, QStringLiteral("No terms imported (need source,target columns)"));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_store->count(), 0);
+
+    QVERIFY(m_store->upsert({QStringLiteral("word"), QStringLiteral("Wort"), QString()}));
+    QCOMPARE(m_store->hintFor(invisible), QString());
+    QCOMPARE(m_store->hintFor(invisible + QStringLiteral("word")), QStringLiteral("word => Wort"));
+    // Visible text keeps its invisible characters: they may carry meaning beside it.
+    QVERIFY(m_store->upsert({QStringLiteral("x\u200Dy"), QStringLiteral("z"), QString()}));
+    QVERIFY(m_store->terms().contains(GlossaryTerm{QStringLiteral("x\u200Dy"), QStringLiteral("z"), QString()}));
 }
 
 void TestTermBase::failedExportKeepsOldFile()

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 using namespace tessaro;
 using namespace tessaro::test;
@@ -23,8 +24,9 @@ const QString kNotADocx = QStringLiteral("Not a valid docx, or missing word/docu
 const QString kFileMissing = QStringLiteral("File does not exist");
 const QString kCancelled = QStringLiteral("Cancelled");
 
-// Bigger than the reader's 256 MiB cap on word/document.xml, yet only a few hundred KB on disk.
+// Far bigger than the reader's 64 MiB cap on word/document.xml, yet only a few hundred KB on disk.
 constexpr qint64 kBombSize = qint64(257) * 1024 * 1024;
+constexpr qint64 kDocumentXmlCap = qint64(64) * 1024 * 1024;
 
 QStringList words(const QString &text)
 {
@@ -176,8 +178,26 @@ void TestDocumentReader::readDocx_data()
         << true << "Title\nBody\n\nEnd";
     QTest::newRow("self-closing paragraph adds nothing")
         << "docx" << hello + "<w:p/>" + world << true << "Hello\nWorld";
-    QTest::newRow("entity left as its five characters")
-        << "docx" << QByteArray("<w:p><w:r><w:t>Fish &amp; Chips</w:t></w:r></w:p>") << true << "Fish &amp; Chips";
+    QTest::newRow("predefined entities decoded")
+        << "docx" << QByteArray("<w:p><w:r><w:t>Fish &amp; Chips, &lt;b&gt; &quot;x&quot; &apos;y&apos;</w:t></w:r></w:p>")
+        << true << "Fish & Chips, <b> \"x\" 'y'";
+    QTest::newRow("character references decoded, decimal and hexadecimal")
+        << "docx" << QByteArray("<w:p><w:r><w:t>&#70;ish &#x26; &#X41; &#x1F600;&#128512; caf&#xe9;</w:t></w:r></w:p>")
+        << true << QString::fromUtf8("Fish & &#X41; \xF0\x9F\x98\x80\xF0\x9F\x98\x80 caf\xC3\xA9");
+    QTest::newRow("decoded once: an escaped tag stays text, an escaped entity its name")
+        << "docx" << QByteArray("<w:p><w:r><w:t>&lt;w:t&gt;x&lt;/w:t&gt; &amp;amp; &#38;lt;</w:t></w:r></w:p>")
+        << true << "<w:t>x</w:t> &amp; &lt;";
+    QTest::newRow("malformed references stay as written")
+        << "docx"
+        << QByteArray("<w:p><w:r><w:t>AT&amp;T &amp &AMP; &nbsp; &#; &#x; &#12a; &#0; &#xD800; &#x110000; "
+                      "&#99999999999; &#65 &</w:t></w:r></w:p>")
+        << true << "AT&T &amp &AMP; &nbsp; &#; &#x; &#12a; &#0; &#xD800; &#x110000; &#99999999999; &#65 &";
+    QTest::newRow("decoded once across runs")
+        << "docx" << QByteArray("<w:p><w:r><w:t>&amp;</w:t></w:r><w:r><w:t>amp;</w:t></w:r></w:p>") << true << "&amp;";
+    QTest::newRow("a tab tag or a table tag is no run")
+        << "docx"
+        << QByteArray("<w:tbl><w:tr><w:tc><w:p><w:r><w:tab/><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>")
+        << true << "cell";
     QTest::newRow("runs of a paragraph join, preserved spaces kept")
         << "docx"
         << QByteArray("<w:p><w:r><w:t xml:space=\"preserve\">Good </w:t></w:r><w:r><w:rPr><w:i/></w:rPr>"
@@ -197,6 +217,9 @@ void TestDocumentReader::readDocx_data()
     QTest::newRow("missing file") << "missing" << QByteArray() << false << kFileMissing;
     QTest::newRow("zip without word/document.xml") << "no-member" << QByteArray() << false << kNotADocx;
     QTest::newRow("zip bomb") << "bomb" << QByteArray() << false << kNotADocx;
+    QTest::newRow("part just over the cap") << "over-cap" << QByteArray() << false << kNotADocx;
+    QTest::newRow("part just under the cap") << "under-cap" << QByteArray() << false
+                                             << "Could not extract text from the docx";
     QTest::newRow("zip bomb claiming a small size") << "lying-bomb" << QByteArray() << false << kNotADocx;
     QTest::newRow("damaged member data") << "damaged" << QByteArray() << false << kNotADocx;
 }
@@ -229,6 +252,10 @@ void TestDocumentReader::readDocx()
             patchZipField(zip, QByteArray("PK\x01\x02", 4), 24, 1000); // central directory
             QVERIFY(writeBytes(file, zip));
         }
+    } else if (kind == QLatin1String("over-cap") || kind == QLatin1String("under-cap")) {
+        const qint64 size = kind == QLatin1String("over-cap") ? kDocumentXmlCap + 1 : kDocumentXmlCap;
+        QVERIFY2(writeZeroFilledZip(file, QStringLiteral("word/document.xml"), size, &buildError),
+                 qPrintable(buildError));
     } else if (kind == QLatin1String("damaged")) {
         QByteArray xml;
         for (int i = 0; i < 2000; ++i)
@@ -262,11 +289,26 @@ void TestDocumentReader::readDocx()
 void TestDocumentReader::readsDocxWrittenByLibreOffice()
 {
     // LibreOffice 7.4 saved libreoffice_letter.fodt as this package; its paragraphs carry properties
-    // (<w:pPr>), which must not count as paragraph ends.
+    // (<w:pPr>), which must not count as paragraph ends. The expected text is the document's own:
+    // the paragraphs of the .fodt source as an XML parser reads them (references decoded, spans
+    // joined), one line each, empty paragraphs in a row giving one empty line.
     const QString dir = testDataDirectory() + QStringLiteral("/documents/");
-    QFile expectedFile(dir + QStringLiteral("libreoffice_letter.expected.txt"));
-    QVERIFY(expectedFile.open(QIODevice::ReadOnly));
-    const QString expected = QString::fromUtf8(expectedFile.readAll()).trimmed();
+    QFile source(dir + QStringLiteral("libreoffice_letter.fodt"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&source);
+    QStringList paragraphs;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.namespaceUri() == QLatin1String("urn:oasis:names:tc:opendocument:xmlns:text:1.0")
+            && (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h")))
+            paragraphs.append(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QString expected = paragraphs.join(QLatin1Char('\n'));
+    expected.replace(QRegularExpression(QStringLiteral("\n{3,}")), QStringLiteral("\n\n"));
+    expected = expected.trimmed();
+    QVERIFY(expected.contains(QStringLiteral("third quarter & costs fell.")));
+    QCOMPARE(paragraphs.size(), 8);
 
     QString text;
     QString error;

@@ -32,7 +32,7 @@ class ThrowingEngine : public ITranslationEngine {
 public:
     bool isReady() const override { return false; }
     QString statusText() const override { return QString(); }
-    bool loadModel(const QString &) override { throw std::runtime_error("load exploded"); }
+    bool loadModel(const QString &, const QString &) override { throw std::runtime_error("load exploded"); }
     void unloadModel() override {}
     void translate(const TranslateRequest &) override {}
 };
@@ -52,7 +52,9 @@ private slots:
     void missingModelFails();
     void failedLoadLeavesNoCopy();
     void exceptionCountsAsFailure();
-    void startFindsTheModelBesideTheExecutable();
+    void copyThatCannotBeWrittenFailsTheLoad();
+    void startCreatesTheUsersFolderWhenNothingIsFound();
+    void startUsesTheFolderBesideTheExecutable();
 
 private:
     QTemporaryDir m_dir;
@@ -104,9 +106,9 @@ void TestBackgroundModelLoader::scrambledModelLoadsFromACopyOffTheMainThread()
     const QString copy = finished.at(0).at(1).toString();
     QCOMPARE(loader.temporaryModelPath(), copy);
     QCOMPARE(temporaryCopies(), QStringList{QFileInfo(copy).fileName()});
-    // The engine names the copy it loaded, not the file that was found.
-    QCOMPARE(engine.statusText(), QStringLiteral("Ready · %1 · GPU layers 0 · local llama.cpp · offline by default")
-                                      .arg(QFileInfo(copy).fileName()));
+    // The engine names the file the user placed, not the copy it loaded.
+    QCOMPARE(engine.statusText(), QStringLiteral("Ready · scrambled.dat · GPU layers 0 · local llama.cpp · offline by "
+                                                 "default"));
     QCOMPARE(engine.translateSync(request(QStringLiteral("Hello"))).text, chainModelAnswer());
 }
 
@@ -161,7 +163,8 @@ void TestBackgroundModelLoader::loadsStartedTogetherLeaveOneCopy()
     const QStringList left = temporaryCopies();
     QCOMPARE(left.size(), 1);
     QCOMPARE(QDir(QDir::tempPath()).filePath(left.first()), loader.temporaryModelPath());
-    QVERIFY(engine.statusText().contains(left.first()));
+    QVERIFY(!engine.statusText().contains(left.first()));
+    QVERIFY(engine.statusText().contains(QStringLiteral("scrambled.dat")));
 }
 
 void TestBackgroundModelLoader::exitRemovesTheCopies()
@@ -227,26 +230,84 @@ void TestBackgroundModelLoader::exceptionCountsAsFailure()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
 }
 
-void TestBackgroundModelLoader::startFindsTheModelBesideTheExecutable()
+void TestBackgroundModelLoader::copyThatCannotBeWrittenFailsTheLoad()
 {
-    // No models folder anywhere: the default one is created and the load fails as not found.
+    // The temporary folder is a file: no copy can be created. The scrambled file itself is not
+    // handed to the engine (it would fail with a misleading library message); the loader reports
+    // why, and the engine keeps the model it has.
+    HyMtEngine engine;
+    BackgroundModelLoader loader(&engine);
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+    loader.startLoading(m_models.chain());
+    QVERIFY(finished.wait(60000));
+    QVERIFY(engine.isReady());
+
+    const QString notAFolder = m_dir.filePath(QStringLiteral("temp-is-a-file"));
+    QFile blocker(notAFolder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    QSignalSpy statuses(&engine, &HyMtEngine::statusChanged);
+    loader.startLoading(m_models.scrambled());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
+    qputenv("TMPDIR", previous);
+
+    QCOMPARE(finished.at(1).at(0).toBool(), false);
+    const QString failure = finished.at(1).at(2).toString();
+    QVERIFY2(failure.startsWith(QStringLiteral("Model load failed: Cannot write the unscrambled copy of scrambled.dat "
+                                               "to %1: ")
+                                    .arg(notAFolder)),
+             qPrintable(failure));
+    QCOMPARE(statuses.count(), 0);
+    QVERIFY(engine.isReady());
+    QCOMPARE(temporaryCopies(), QStringList());
+}
+
+void TestBackgroundModelLoader::startCreatesTheUsersFolderWhenNothingIsFound()
+{
+    // An installed program: no models folder beside it or above it. The user's data folder is
+    // created, and the not-found status tells the user that folder by its full path.
     const QString appDir = m_dir.filePath(QStringLiteral("install/lib/app/bin"));
     QVERIFY(QDir().mkpath(appDir));
+    const QString userFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                   .filePath(QStringLiteral("Tessaro/models"));
+    QVERIFY(!QFileInfo::exists(userFolder));
     HyMtEngine engine;
     BackgroundModelLoader loader(&engine, appDir);
     QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
-    const QString expected = QDir(appDir).filePath(QStringLiteral("models/tessaro.dat"));
+    const QString expected = QDir(userFolder).filePath(QStringLiteral("tessaro.dat"));
     QCOMPARE(loader.start(), expected);
-    QVERIFY(QFileInfo(QDir(appDir).filePath(QStringLiteral("models"))).isDir());
+    QVERIFY(QFileInfo(userFolder).isDir());
+    QVERIFY(!QFileInfo::exists(QDir(appDir).filePath(QStringLiteral("models"))));
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(engine.statusText(), QStringLiteral("Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) "
+                                                 "in %1 (offline by default; copy it manually)")
+                                      .arg(userFolder));
 
-    // The packaged, scrambled tessaro.dat placed there loads through a copy.
+    // The packaged, scrambled tessaro.dat placed there loads through a copy, under its own name.
     QVERIFY(QFile::copy(m_models.scrambled(), expected));
     QCOMPARE(loader.start(), expected);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
     QCOMPARE(finished.at(1).at(0).toBool(), true);
-    QVERIFY(engine.statusText().contains(QStringLiteral("tessaro_model_")));
+    QVERIFY(QFileInfo(finished.at(1).at(1).toString()).fileName().startsWith(QStringLiteral("tessaro_model_")));
+    QVERIFY2(engine.statusText().startsWith(QStringLiteral("Ready · tessaro.dat · ")), qPrintable(engine.statusText()));
+    QVERIFY(QFile::remove(expected));
+}
+
+void TestBackgroundModelLoader::startUsesTheFolderBesideTheExecutable()
+{
+    const QString appDir = m_dir.filePath(QStringLiteral("portable"));
+    QVERIFY(QDir().mkpath(appDir + QStringLiteral("/models")));
+    const QString model = appDir + QStringLiteral("/models/Hy-MT2-1.8B-Q4_K_M.gguf");
+    QVERIFY(QFile::copy(m_models.chain(), model));
+    HyMtEngine engine;
+    BackgroundModelLoader loader(&engine, appDir);
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+    QCOMPARE(loader.start(), model);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestBackgroundModelLoader)

@@ -19,8 +19,9 @@ TranslateRequest request(const QString &text)
     return r;
 }
 
+// %1: the folder to put the model in, a full path.
 const QString kNotFound = QStringLiteral("Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in "
-                                         "models/ (offline by default; copy it manually)");
+                                         "%1 (offline by default; copy it manually)");
 const QString kBusyAsync = QStringLiteral("Previous inference not finished yet, please wait");
 
 } // namespace
@@ -189,8 +190,8 @@ void TestHyMtEngine::loadFailures_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("absent.gguf")) << kNotFound;
-    QTest::newRow("folder instead of a file") << m_dir.path() << kNotFound;
+    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("absent.gguf")) << kNotFound.arg(m_dir.path());
+    QTest::newRow("folder instead of a file") << m_dir.path() << kNotFound.arg(m_dir.path());
     const QString stq = QStringLiteral(
         "Model load failed: %1 is AngelSlim STQ quantized; the Linux-x64 bundled llama.cpp cannot load it. Use "
         "models/Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB) instead, downloadable via scripts/download_hymt_q4");

@@ -7,6 +7,10 @@
 #include <QtTest>
 
 #include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <thread>
 
 using namespace tessaro;
 using namespace tessaro::test;
@@ -59,6 +63,45 @@ QStringList listingOrder(const QString &folder)
     return names;
 }
 
+// A model source that breaks off: its data ends early (it claims to be larger) or its reads fail
+// from an offset on, as a file on a failing disk or a shrinking file would.
+class BreakingSource : public QIODevice {
+public:
+    BreakingSource(QByteArray data, qint64 claimedSize, qint64 failAt)
+        : m_data(std::move(data))
+        , m_claimedSize(claimedSize)
+        , m_failAt(failAt)
+    {
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_claimedSize; }
+    bool seek(qint64 position) override
+    {
+        m_offset = position;
+        return QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_failAt >= 0 && m_offset + maxSize > m_failAt) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = qMax(qint64(0), qMin(maxSize, qint64(m_data.size()) - m_offset));
+        memcpy(data, m_data.constData() + m_offset, size_t(n));
+        m_offset += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_claimedSize;
+    qint64 m_failAt;
+    qint64 m_offset = 0;
+};
+
 QStringList temporaryCopies()
 {
     return QDir(QDir::tempPath()).entryList({QStringLiteral("tessaro_model_*")}, QDir::Files);
@@ -79,6 +122,14 @@ private slots:
     void nothingToUnscramble_data();
     void nothingToUnscramble();
     void copyStreamsBodiesLargerThanOneChunk();
+    void searchDirectoriesInOrder();
+    void findModelFile_data();
+    void findModelFile();
+    void userModelsDirectory();
+    void ocrModelsInTheProgramsDataFolder();
+    void copyThatCannotBeCompletedIsRemoved_data();
+    void copyThatCannotBeCompletedIsRemoved();
+    void pipeCannotBeCopied();
 
 private:
     QTemporaryDir m_dir;
@@ -267,6 +318,156 @@ void TestModelLocator::copyStreamsBodiesLargerThanOneChunk()
     QVERIFY(!copy.isEmpty());
     QVERIFY(readFile(copy) == plain + body);
     QVERIFY(QFile::remove(copy));
+}
+
+void TestModelLocator::searchDirectoriesInOrder()
+{
+    // An installed program: root/prefix/bin/tessaro, two system data folders.
+    const QString root = m_dir.filePath(QStringLiteral("search%1").arg(++m_tree));
+    const QString appDir = root + QStringLiteral("/prefix/bin");
+    QVERIFY(QDir().mkpath(appDir));
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // The user's folder listed among the system ones again is searched once, in its own place.
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(root + QStringLiteral("/sys1:") + userData + QStringLiteral(":") + root +
+                                               QStringLiteral("/sys2/")));
+    QCOMPARE(ModelLocator::searchDirectories(appDir),
+             (QStringList{appDir + QStringLiteral("/models"), userData + QStringLiteral("/Tessaro/models"),
+                          root + QStringLiteral("/prefix/share/tessaro/models"),
+                          root + QStringLiteral("/sys1/tessaro/models"), root + QStringLiteral("/sys2/tessaro/models")}));
+    QCOMPARE(ModelLocator::userDataModelsDirectory(), QDir::homePath() + QStringLiteral("/.local/share/Tessaro/models"));
+    qunsetenv("XDG_DATA_DIRS");
+    // Without XDG_DATA_DIRS, the freedesktop defaults.
+    const QStringList defaults = ModelLocator::searchDirectories(appDir);
+    QCOMPARE(defaults.mid(3), (QStringList{QStringLiteral("/usr/local/share/tessaro/models"),
+                                           QStringLiteral("/usr/share/tessaro/models")}));
+}
+
+void TestModelLocator::findModelFile_data()
+{
+    // Paths relative to a root holding prefix/bin (the executable), the user's data folder "user",
+    // and the system data folders "sys1" and "sys2".
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QString>("expected"); // empty: none found
+
+    QTest::newRow("beside the program before the user's folder")
+        << QStringList{"prefix/bin/models/a-Q8_0.gguf", "user/Tessaro/models/tessaro.dat"}
+        << QStringLiteral("prefix/bin/models/a-Q8_0.gguf");
+    QTest::newRow("the user's folder before the program's data folder")
+        << QStringList{"user/Tessaro/models/x.gguf", "prefix/share/tessaro/models/tessaro.dat"}
+        << QStringLiteral("user/Tessaro/models/x.gguf");
+    QTest::newRow("the program's data folder before the system folders")
+        << QStringList{"prefix/share/tessaro/models/Hy-MT2-1.8B-Q6_K.gguf", "sys1/tessaro/models/tessaro.dat"}
+        << QStringLiteral("prefix/share/tessaro/models/Hy-MT2-1.8B-Q6_K.gguf");
+    QTest::newRow("system folders in their order")
+        << QStringList{"sys2/tessaro/models/tessaro.dat", "sys1/tessaro/models/b.gguf"}
+        << QStringLiteral("sys1/tessaro/models/b.gguf");
+    QTest::newRow("a folder without a model is passed over")
+        << QStringList{"user/Tessaro/models/notes.txt", "user/Tessaro/models/ocr/ch_PP-OCRv4_det_infer.onnx",
+                       "sys2/tessaro/models/tessaro.dat"}
+        << QStringLiteral("sys2/tessaro/models/tessaro.dat");
+    QTest::newRow("within a folder the usual preference")
+        << QStringList{"user/Tessaro/models/plain.gguf", "user/Tessaro/models/Hy-MT2-1.8B-Q4_K_M.gguf"}
+        << QStringLiteral("user/Tessaro/models/Hy-MT2-1.8B-Q4_K_M.gguf");
+    QTest::newRow("nothing anywhere") << QStringList{"user/Tessaro/models/", "sys1/tessaro/models/readme.txt"}
+                                      << QString();
+}
+
+void TestModelLocator::findModelFile()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QString, expected);
+    const QString root = m_dir.filePath(QStringLiteral("find%1").arg(++m_tree));
+    QVERIFY(buildTree(root, tree + QStringList{QStringLiteral("prefix/bin/")}));
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/user")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(root + QStringLiteral("/sys1:") + root + QStringLiteral("/sys2")));
+    const QString found = ModelLocator::findModelFile(root + QStringLiteral("/prefix/bin"));
+    qputenv("XDG_DATA_HOME", home);
+    qunsetenv("XDG_DATA_DIRS");
+    QCOMPARE(found, expected.isEmpty() ? QString() : QDir(root).filePath(expected));
+}
+
+void TestModelLocator::userModelsDirectory()
+{
+    const QString root = m_dir.filePath(QStringLiteral("user%1").arg(++m_tree));
+    QVERIFY(buildTree(root, {QStringLiteral("prefix/bin/"), QStringLiteral("portable/models/")}));
+    // Installed: nothing beside the program, so the user's data folder, created or not.
+    QCOMPARE(ModelLocator::userModelsDirectory(root + QStringLiteral("/prefix/bin")),
+             ModelLocator::userDataModelsDirectory());
+    // A folder that ships its models beside the program keeps them there.
+    QCOMPARE(ModelLocator::userModelsDirectory(root + QStringLiteral("/portable")),
+             root + QStringLiteral("/portable/models"));
+}
+
+void TestModelLocator::ocrModelsInTheProgramsDataFolder()
+{
+    const QString root = m_dir.filePath(QStringLiteral("ocr%1").arg(++m_tree));
+    const QString appDir = root + QStringLiteral("/prefix/bin");
+    QVERIFY(buildTree(root, {QStringLiteral("prefix/bin/"),
+                             QStringLiteral("prefix/share/tessaro/models/ocr/ch_PP-OCRv4_det_infer.onnx")}));
+    QCOMPARE(ModelLocator::ocrModelsDirectory(appDir), root + QStringLiteral("/prefix/share/tessaro/models"));
+    // A detector beside the program wins, as in the build tree.
+    QVERIFY(buildTree(root, {QStringLiteral("prefix/bin/models/ocr/ch_PP-OCRv4_det_infer.onnx")}));
+    QCOMPARE(ModelLocator::ocrModelsDirectory(appDir), appDir + QStringLiteral("/models"));
+    // None anywhere: the folder the OCR engine then reports as missing its files.
+    const QString bare = m_dir.filePath(QStringLiteral("bare%1/bin").arg(++m_tree));
+    QVERIFY(QDir().mkpath(bare));
+    QCOMPARE(ModelLocator::ocrModelsDirectory(bare), ModelLocator::modelsDirectory(bare));
+}
+
+void TestModelLocator::copyThatCannotBeCompletedIsRemoved_data()
+{
+    QTest::addColumn<qint64>("claimedSize"); // the size the source reports
+    QTest::addColumn<qint64>("failAt");      // reads reaching this offset fail; -1: never
+    QTest::addColumn<QString>("error");
+    const qint64 size = readFile(m_models.scrambled()).size();
+    QTest::newRow("source ends before its size")
+        << size + 4096 << qint64(-1)
+        << QStringLiteral("Cannot read scrambled.dat: the file ended after %1 of %2 bytes").arg(size).arg(size + 4096);
+    QTest::newRow("read error in the body")
+        << size << size / 2 << QStringLiteral("Cannot read scrambled.dat: Input/output error");
+}
+
+void TestModelLocator::copyThatCannotBeCompletedIsRemoved()
+{
+    QFETCH(qint64, claimedSize);
+    QFETCH(qint64, failAt);
+    QFETCH(QString, error);
+    BreakingSource source(readFile(m_models.scrambled()), claimedSize, failAt);
+    QVERIFY(source.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    QString why = QStringLiteral("stale");
+    QCOMPARE(unscrambleModelHeader(source, QStringLiteral("scrambled.dat"), &why), QString());
+    QCOMPARE(why, error);
+    QCOMPARE(temporaryCopies(), QStringList());
+
+    // The same source whole: a copy, and no error.
+    BreakingSource whole(readFile(m_models.scrambled()), readFile(m_models.scrambled()).size(), -1);
+    QVERIFY(whole.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    const QString copy = unscrambleModelHeader(whole, QStringLiteral("scrambled.dat"), &why);
+    QVERIFY(!copy.isEmpty());
+    QCOMPARE(why, QString());
+    QCOMPARE(readFile(copy).mid(64), readFile(m_models.scrambled()).mid(64));
+    QVERIFY(QFile::remove(copy));
+}
+
+void TestModelLocator::pipeCannotBeCopied()
+{
+    // A named pipe that streams a scrambled model: its header reads, but it cannot be positioned,
+    // so no copy could be complete.
+    const QString pipe = m_dir.filePath(QStringLiteral("model-pipe.dat"));
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    const QByteArray content = readFile(m_models.scrambled()).left(32 * 1024);
+    std::thread writer([&] {
+        QFile out(pipe);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(content);
+    });
+    QString why;
+    const QString copy = unscrambleModelHeader(pipe, &why);
+    writer.join();
+    QCOMPARE(copy, QString());
+    QCOMPARE(why, QStringLiteral("Cannot read model-pipe.dat: cannot seek to byte 64"));
+    QCOMPARE(temporaryCopies(), QStringList());
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestModelLocator)

@@ -146,7 +146,8 @@ void TestCompositeOcrEngine::fallsBackToTesseractWhenFilesAreMissing()
     QCOMPARE(ready.first().first().toString(), QStringLiteral("Tesseract (en)"));
     QCOMPARE(engine.name(), QStringLiteral("Tesseract (en)"));
     QVERIFY(engine.isReady());
-    QCOMPARE(engine.paddleEngine()->name(), QStringLiteral("Missing PP-OCRv4 ONNX in models/ocr (det/rec/keys)"));
+    QCOMPARE(engine.paddleEngine()->name(), QStringLiteral("Missing PP-OCRv4 ONNX in %1 (det/rec/keys)")
+                                                .arg(QDir(models.path()).absoluteFilePath(QStringLiteral("ocr"))));
 
     const RenderedText english = screen(OcrScript::English);
     engine.recognize(english.image);

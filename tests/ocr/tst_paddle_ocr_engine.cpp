@@ -15,7 +15,8 @@ namespace {
 
 const QString kFullStatus = QStringLiteral("PaddleOCR PP-OCRv4 ONNX \u00b7 det+cls+rec \u00b7 offline");
 const QString kNoClassifierStatus = QStringLiteral("PaddleOCR PP-OCRv4 ONNX \u00b7 det+rec \u00b7 offline");
-const QString kMissingStatus = QStringLiteral("Missing PP-OCRv4 ONNX in models/ocr (det/rec/keys)");
+// %1: the folder the files are missing from, as a full path.
+const QString kMissingStatus = QStringLiteral("Missing PP-OCRv4 ONNX in %1 (det/rec/keys)");
 const QString kFailedStatus = QStringLiteral("PaddleOCR model load failed");
 
 RenderedText englishScreen()
@@ -104,6 +105,8 @@ void TestPaddleOcrEngine::loadStatus()
     engine.setModelsDirectory(models.path());
     QCOMPARE(engine.load(), ready);
     QCOMPARE(engine.isReady(), ready);
+    if (status == kMissingStatus)
+        status = status.arg(QDir(models.path()).absoluteFilePath(QStringLiteral("ocr")));
     QCOMPARE(engine.name(), status);
     if (!ready)
         QCOMPARE(engine.recognizeSync(englishScreen().image).error, status);

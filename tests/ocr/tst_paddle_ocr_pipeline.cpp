@@ -6,6 +6,7 @@
 #include "ocr_image_renderer.h"
 #include "test_environment.h"
 
+#include <QPainter>
 #include <QtTest>
 
 #include <memory>
@@ -52,6 +53,12 @@ private slots:
     void recognisesRenderedScreens_data();
     void recognisesRenderedScreens();
     void turnsAnUpsideDownLine();
+    void readsATurnedLineInsideAScreen();
+    void keepsAnUprightLineTheClassifierCallsUpsideDown();
+    void classifiesLinesInOneBatch();
+    void confidenceOfAReading();
+    void batchedRunEqualsLineByLine_data();
+    void batchedRunEqualsLineByLine();
     void runFailures_data();
     void runFailures();
     void detectorOutputOfAnotherShapeEndsTheRun();
@@ -211,6 +218,135 @@ void TestPaddleOcrPipeline::turnsAnUpsideDownLine()
     const double withoutCer = characterErrorRate(truth, withoutClassifier.run(upsideDown), true);
     qInfo("upside-down line without the classifier: character error rate %.4f without spaces", withoutCer);
     QVERIFY(withoutCer > 0.5);
+}
+
+void TestPaddleOcrPipeline::readsATurnedLineInsideAScreen()
+{
+    // A screen of upright lines with one pasted upside down, as a rotated window would show it: the
+    // turned line reads right side up in its place, and the others stay as they are.
+    OcrRenderStyle style;
+    const QStringList lines = ocrLinesToWidth(style, 4, 600, 1);
+    QImage screen(800, 360, QImage::Format_RGB32);
+    screen.fill(style.background);
+    {
+        QPainter painter(&screen);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QImage line = renderOcrLine(lines[i], style);
+            painter.drawImage(QPoint(40, 40 + 70 * i), i == 2 ? line.transformed(QTransform().rotate(180.0)) : line);
+        }
+    }
+    PipelineRunStats stats;
+    const QString read = m_pipeline->run(screen, nullptr, &stats);
+    const QStringList readLines = read.split(QLatin1Char('\n'));
+    QCOMPARE(readLines.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const double cer = characterErrorRate(lines[i], readLines[i], true);
+        QVERIFY2(cer <= 0.05, qPrintable(QStringLiteral("line %1: %2").arg(i).arg(readLines[i])));
+    }
+    QVERIFY(stats.calledUpsideDown >= 1);
+    QCOMPARE(stats.readRotated, 1);
+}
+
+void TestPaddleOcrPipeline::keepsAnUprightLineTheClassifierCallsUpsideDown()
+{
+    // Full-width lines of a Chinese paragraph on a 1920x1080 screen: the classifier, fed each line
+    // squeezed to 192 x 48, calls some of these upright lines upside down. None may be read turned.
+    OcrRenderStyle style;
+    style.script = OcrScript::Chinese;
+    style.pixelSize = 16;
+    const RenderedText screen = renderOcrScreen(ocrLinesToWidth(style, 12, 1800), style, QSize(1920, 1080), 40, 1.8);
+    QList<QImage> lines;
+    for (const QString &text : screen.lines)
+        lines.append(renderOcrLine(text, style));
+    const QList<bool> verdicts = m_pipeline->upsideDown(lines);
+    const qsizetype called = verdicts.count(true);
+    qInfo("%lld of %lld upright full-width lines called upside down", static_cast<long long>(called),
+          static_cast<long long>(lines.size()));
+    QVERIFY2(called > 0, "no upright line is called upside down any more: choose another fixture");
+
+    // Read the way the classifier says, such a line is lost; read both ways, it stays.
+    const qsizetype first = verdicts.indexOf(true);
+    const QString asClassified = m_pipeline->decodeLine(m_pipeline->classify(lines[first]));
+    const QString kept = m_pipeline->recognizeLine(lines[first]);
+    qInfo("turned as classified: CER %.3f; kept: CER %.3f", characterErrorRate(screen.lines[first], asClassified, true),
+          characterErrorRate(screen.lines[first], kept, true));
+    QVERIFY(characterErrorRate(screen.lines[first], asClassified, true) > 0.5);
+    QVERIFY2(characterErrorRate(screen.lines[first], kept, true) <= 0.03, qPrintable(kept));
+
+    PipelineRunStats stats;
+    const QString read = m_pipeline->run(screen.image, nullptr, &stats);
+    qInfo("whole screen: %d lines, %d called upside down, %d read turned, CER %.4f", stats.lines,
+          stats.calledUpsideDown, stats.readRotated, characterErrorRate(screen.truth(), read));
+    QCOMPARE(stats.readRotated, 0);
+    QCOMPARE(read.count(QLatin1Char('\n')), screen.lines.size() - 1);
+    QVERIFY2(characterErrorRate(screen.truth(), read) <= 0.02, qPrintable(read));
+}
+
+void TestPaddleOcrPipeline::classifiesLinesInOneBatch()
+{
+    // One batched classifier run gives each line the verdict it gets alone.
+    OcrRenderStyle style;
+    QList<QImage> lines;
+    for (const QString &text : ocrSampleSentences(OcrScript::English).mid(0, 3))
+        lines.append(renderOcrLine(text, style));
+    lines.insert(1, lines[0].transformed(QTransform().rotate(180.0)));
+    lines.append(QImage());
+    const QList<bool> verdicts = m_pipeline->upsideDown(lines);
+    QCOMPARE(verdicts.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(verdicts[i], m_pipeline->upsideDown({lines[i]}).value(0));
+    QCOMPARE(verdicts, (QList<bool>{false, true, false, false, false}));
+    PaddleOcrPipeline withoutClassifier;
+    QVERIFY(withoutClassifier.load(detectorPath(), recogniserPath(), keysPath()));
+    QCOMPARE(withoutClassifier.upsideDown(lines), QList<bool>(lines.size(), false));
+}
+
+void TestPaddleOcrPipeline::confidenceOfAReading()
+{
+    OcrRenderStyle style;
+    const QImage line = renderOcrLine(ocrSampleSentences(OcrScript::English).at(1), style);
+    const LineReading upright = m_pipeline->readLine(line);
+    const LineReading turned = m_pipeline->readLine(line.transformed(QTransform().rotate(180.0)));
+    QCOMPARE(upright.text, m_pipeline->decodeLine(line));
+    QVERIFY2(upright.confidence > 0.8f && upright.confidence <= 1.0f, qPrintable(QString::number(upright.confidence)));
+    QVERIFY2(turned.confidence < upright.confidence, qPrintable(QString::number(turned.confidence)));
+    QImage blank(200, 48, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const LineReading nothing = m_pipeline->readLine(blank);
+    QVERIFY(nothing.text.trimmed().isEmpty());
+}
+
+void TestPaddleOcrPipeline::batchedRunEqualsLineByLine_data()
+{
+    QTest::addColumn<int>("script");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("lineWidth");
+    QTest::newRow("English 1280x720 14 px") << int(OcrScript::English) << QSize(1280, 720) << 14 << 1000;
+    QTest::newRow("English 1920x1080 16 px") << int(OcrScript::English) << QSize(1920, 1080) << 16 << 1600;
+    QTest::newRow("Chinese 1280x720 13 px") << int(OcrScript::Chinese) << QSize(1280, 720) << 13 << 700;
+    QTest::newRow("Chinese 1920x1080 15 px") << int(OcrScript::Chinese) << QSize(1920, 1080) << 15 << 1600;
+}
+
+void TestPaddleOcrPipeline::batchedRunEqualsLineByLine()
+{
+    // All lines classified in one run before any is read must give the text of the plain
+    // line-by-line pipeline (classify a line, read it, go on), on every kind of screen.
+    QFETCH(int, script);
+    QFETCH(QSize, canvas);
+    QFETCH(int, pixelSize);
+    QFETCH(int, lineWidth);
+    OcrRenderStyle style;
+    style.script = OcrScript(script);
+    style.pixelSize = pixelSize;
+    const RenderedText screen = renderOcrScreen(ocrLinesToWidth(style, 18, lineWidth, 2), style, canvas, 40, 1.8);
+    QString lineByLineError;
+    const QString lineByLine = m_pipeline->runLineByLine(screen.image, &lineByLineError);
+    QVERIFY2(!lineByLine.isEmpty(), qPrintable(lineByLineError));
+    PipelineRunStats stats;
+    QCOMPARE(m_pipeline->run(screen.image, nullptr, &stats), lineByLine);
+    QVERIFY(stats.lines >= screen.lines.size());
+    QVERIFY(stats.recognitionMs > 0.0);
 }
 
 void TestPaddleOcrPipeline::runFailures_data()

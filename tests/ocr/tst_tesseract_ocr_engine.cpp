@@ -42,6 +42,9 @@ private slots:
     void installedLanguages_data();
     void installedLanguages();
     void followsTessdataPrefix();
+    void chineseReadsWithEnglishWhenBothAreInstalled_data();
+    void chineseReadsWithEnglishWhenBothAreInstalled();
+    void combinedChineseReadsEnglishScreens();
     void recognisesRenderedScreens_data();
     void recognisesRenderedScreens();
     void failures_data();
@@ -138,6 +141,55 @@ void TestTesseractOcrEngine::followsTessdataPrefix()
     QCOMPARE(engine.name(), QStringLiteral("Tesseract (en)"));
 }
 
+void TestTesseractOcrEngine::chineseReadsWithEnglishWhenBothAreInstalled_data()
+{
+    QTest::addColumn<Languages>("languages");
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("both") << Languages{kEnglish, kChinese} << QStringLiteral("chi_sim+eng")
+                          << QStringLiteral("Tesseract (zh-Hans)");
+    QTest::newRow("Chinese only") << Languages{kChinese} << QStringLiteral("chi_sim")
+                                  << QStringLiteral("Tesseract (zh-Hans)");
+    QTest::newRow("English only") << Languages{kEnglish} << QStringLiteral("eng") << QStringLiteral("Tesseract (en)");
+    QTest::newRow("traditional Chinese and English")
+        << Languages{kEnglish, {"chi_tra", "chi_sim"}} << QStringLiteral("eng") << QStringLiteral("Tesseract (en)");
+    QTest::newRow("both and German") << Languages{{"deu", "eng"}, kChinese, kEnglish}
+                                     << QStringLiteral("chi_sim+eng") << QStringLiteral("Tesseract (zh-Hans)");
+}
+
+void TestTesseractOcrEngine::chineseReadsWithEnglishWhenBothAreInstalled()
+{
+    QFETCH(Languages, languages);
+    QFETCH(QString, loaded);
+    QFETCH(QString, name);
+    OcrTessdataFolder folder(languages);
+    QVERIFY(folder.isValid());
+    TesseractOcrEngine engine(folder.path());
+    QCOMPARE(engine.recognitionLanguages(), loaded);
+    QCOMPARE(engine.name(), name);
+}
+
+void TestTesseractOcrEngine::combinedChineseReadsEnglishScreens()
+{
+    // The Chinese choice with English installed reads an English screen about as well as English
+    // alone, and far better than chi_sim alone: Tesseract really loaded both models.
+    OcrRenderStyle style;
+    const RenderedText rendered = renderOcrScreen(ocrLinesToWidth(style, 4, 600), style, QSize(680, 260));
+    double cer[3] = {};
+    const Languages sets[3] = {Languages{kEnglish, kChinese}, Languages{kChinese}, Languages{kEnglish}};
+    for (int i = 0; i < 3; ++i) {
+        OcrTessdataFolder folder(sets[i]);
+        QVERIFY(folder.isValid());
+        TesseractOcrEngine engine(folder.path());
+        const OcrResult result = engine.recognizeSync(rendered.image);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        cer[i] = characterErrorRate(rendered.truth(), result.text);
+    }
+    qInfo("English screen: chi_sim+eng %.4f, chi_sim %.4f, eng %.4f", cer[0], cer[1], cer[2]);
+    QVERIFY2(cer[0] <= 0.04, qPrintable(QString::number(cer[0])));
+    QVERIFY(cer[0] * 2 < cer[1]);
+}
+
 void TestTesseractOcrEngine::recognisesRenderedScreens_data()
 {
     QTest::addColumn<Languages>("languages");
@@ -145,8 +197,9 @@ void TestTesseractOcrEngine::recognisesRenderedScreens_data()
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<double>("maxErrorRate");
     QTest::newRow("English with eng, 16 px") << Languages{kEnglish} << int(OcrScript::English) << 16 << 0.02;
-    QTest::newRow("Chinese with chi_sim, 16 px")
+    QTest::newRow("Chinese with chi_sim+eng, 16 px")
         << Languages{kEnglish, kChinese} << int(OcrScript::Chinese) << 16 << 0.05;
+    QTest::newRow("Chinese with chi_sim, 16 px") << Languages{kChinese} << int(OcrScript::Chinese) << 16 << 0.05;
 }
 
 void TestTesseractOcrEngine::recognisesRenderedScreens()

@@ -38,6 +38,7 @@ private slots:
     void ctcDecoding();
     void decodesUtf8Entries();
     void firstOfEqualScoresWins();
+    void meanScoreOfKeptCharacters();
     void upsideDown_data();
     void upsideDown();
 };
@@ -95,6 +96,24 @@ void TestTextRecognition::firstOfEqualScoresWins()
     QCOMPARE(ctcGreedyDecode(tie.data(), 1, 4, smallTable()), QStringLiteral("a"));
     const std::vector<float> single{0.9f, 0.8f};
     QCOMPARE(ctcGreedyDecode(single.data(), 2, 1, smallTable()), QString());
+}
+
+void TestTextRecognition::meanScoreOfKeptCharacters()
+{
+    // Steps: a (0.9), blank (0.99), a again (0.7), repeat of a (0.2, collapsed), b (0.5). The kept
+    // characters are a, a, b: their mean is (0.9 + 0.7 + 0.5) / 3; blanks and repeats do not count.
+    const int classes = 4;
+    std::vector<float> scores(size_t(5 * classes), 0.0f);
+    const int best[5] = {1, 0, 1, 1, 2};
+    const float score[5] = {0.9f, 0.99f, 0.7f, 0.2f, 0.5f};
+    for (int t = 0; t < 5; ++t)
+        scores[size_t(t * classes + best[t])] = score[t];
+    float mean = -1.0f;
+    QCOMPARE(ctcGreedyDecode(scores.data(), 5, classes, smallTable(), &mean), QStringLiteral("aab"));
+    QVERIFY(qAbs(mean - (0.9f + 0.7f + 0.5f) / 3.0f) < 1e-6f);
+    const std::vector<float> blanks = oneHot({0, 0}, classes);
+    QCOMPARE(ctcGreedyDecode(blanks.data(), 2, classes, smallTable(), &mean), QString());
+    QCOMPARE(mean, 0.0f);
 }
 
 void TestTextRecognition::upsideDown_data()
