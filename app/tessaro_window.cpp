@@ -107,6 +107,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     });
     connect(m_engine.get(), &ITranslationEngine::translateFinished, this, &Tessaro::onTranslateFinished);
     connect(m_engine.get(), &ITranslationEngine::statusChanged, this, &Tessaro::onEngineStatus);
+    connect(m_engine.get(), &HyMtEngine::translateProgress, this, &Tessaro::onTranslateProgress);
     connect(m_modelLoader.get(), &BackgroundModelLoader::loadFinished, this,
             [this](bool ok, const QString &, const QString &failure) { onModelLoadCompleted(ok, failure); });
     connect(m_modelWatcher.get(), &ModelFolderWatcher::modelFileReady, this, &Tessaro::onModelFileReady);
@@ -122,6 +123,8 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     connect(m_screenshotCapture.get(), &ScreenshotCapture::cancelled, this, &Tessaro::onScreenshotCancelled);
     connect(m_selectionCapture.get(), &SelectionCapture::captureFailed, this, &Tessaro::onSelectionCaptureFailed);
     connect(m_popup.get(), &FloatingResult::speakRequested, this, &Tessaro::onSpeakRequested);
+    connect(m_popup.get(), &FloatingResult::stopRequested, this, &Tessaro::stopTranslation);
+    connect(m_popup.get(), &FloatingResult::closed, this, &Tessaro::onPopupClosed);
     // A text the speech engine accepted can still fail to play; that is reported like a refusal.
     connect(&SpeechOutput::instance(), &SpeechOutput::speakFailed, this,
             [this](const QString &message) { statusBar()->showMessage(message, 4000); });
@@ -139,6 +142,9 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
         shortcut->setContext(Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, this, &Tessaro::onPrimaryClicked);
     }
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_ui->sourceEdit);
+    escape->setContext(Qt::WidgetShortcut);
+    connect(escape, &QShortcut::activated, this, &Tessaro::stopTranslation);
     m_ui->sourceEdit->setFocus();
 
     m_modelStatus = tr("Model awaiting load");
@@ -296,7 +302,7 @@ void Tessaro::updateModeUi()
 {
     const bool translatePage = currentPage() != kHistoryPage;
     m_ui->pageTitleLabel->setText(translatePage ? tr("AI Translate") : tr("My Translations"));
-    m_ui->primaryButton->setText(translatePage ? tr("Translate") : tr("Refresh"));
+    updatePrimaryButton();
     m_ui->assistantHint->setText(
         translatePage ? tr("Enter a sentence and click Translate. All inference is local — nothing is uploaded.")
                       : tr("Local translation records. Export or clear."));

@@ -78,6 +78,7 @@ public slots:
     // An action that a later start of the program handed over (a desktop's keyboard shortcut).
     void onCommandAction(tessaro::CommandAction action);
     void onTranslateFinished(tessaro::TranslateResult result);
+    void onTranslateProgress(QString textSoFar);
     void onOcrFinished(tessaro::OcrResult result);
     void onEngineStatus(QString status);
     void onModeChanged(int index);
@@ -128,6 +129,14 @@ private:
     void showWithoutActivating();
 
     void requestTranslation(const QString &text, bool toPopup);
+    // Stops the translation that is running, whichever display it goes to.
+    void stopTranslation();
+    // The popup was closed: a translation meant for it stops, and its end is not shown there.
+    void onPopupClosed();
+    // "Stop" while a request of the Translate page runs, "Translate" otherwise; "Refresh" on the
+    // History page.
+    void updatePrimaryButton();
+    bool pageRequestRunning() const;
     tessaro::TranslateRequest buildRequest(const QString &text) const;
 
     // Batch document translation: one file read, translated and written; false with its failure line.
@@ -153,6 +162,7 @@ private:
     struct PendingRequest {
         QString sourceText;
         bool toPopup = false;
+        bool popupClosed = false; // its popup was closed while it ran: nothing more is shown there
     };
 
     std::unique_ptr<Ui::TessaroClass> m_ui;

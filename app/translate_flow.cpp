@@ -26,7 +26,53 @@ void Tessaro::onPrimaryClicked()
         refreshHistoryList();
         return;
     }
+    // A result that is done but still on its way is no longer running: the press is a new request.
+    if (pageRequestRunning() && m_engine->isBusy()) {
+        stopTranslation();
+        return;
+    }
     requestTranslation(m_ui->sourceEdit->toPlainText(), false);
+}
+
+bool Tessaro::pageRequestRunning() const
+{
+    // The newest accepted request is the one the engine runs; refusals never stay in the queue.
+    return !m_pending.empty() && !m_pending.back().toPopup;
+}
+
+void Tessaro::updatePrimaryButton()
+{
+    if (currentPage() == kHistoryPage)
+        m_ui->primaryButton->setText(tr("Refresh"));
+    else
+        m_ui->primaryButton->setText(pageRequestRunning() ? tr("Stop") : tr("Translate"));
+}
+
+void Tessaro::stopTranslation()
+{
+    if (!m_pending.empty())
+        m_engine->stopTranslation();
+}
+
+void Tessaro::onPopupClosed()
+{
+    if (m_pending.empty() || !m_pending.back().toPopup)
+        return;
+    m_pending.back().popupClosed = true;
+    m_engine->stopTranslation();
+}
+
+void Tessaro::onTranslateProgress(QString textSoFar)
+{
+    if (m_pending.empty())
+        return;
+    const PendingRequest &request = m_pending.back();
+    if (request.popupClosed)
+        return;
+    if (request.toPopup)
+        m_popup->setResultText(textSoFar);
+    else
+        m_ui->resultEdit->setPlainText(textSoFar);
 }
 
 TranslateRequest Tessaro::buildRequest(const QString &text) const
@@ -58,6 +104,7 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup)
     m_dispatching = true;
     m_engine->translate(buildRequest(text));
     m_dispatching = false;
+    updatePrimaryButton();
 }
 
 void Tessaro::onTranslateFinished(TranslateResult result)
@@ -72,10 +119,13 @@ void Tessaro::onTranslateFinished(TranslateResult result)
         request = m_pending.front();
         m_pending.pop_front();
     }
+    updatePrimaryButton();
 
     if (result.ok) {
         m_history->add(kTranslationKind, request.sourceText, result.text);
-        if (request.toPopup) {
+        if (request.popupClosed) {
+            // Done just as its popup was closed: recorded, not shown again.
+        } else if (request.toPopup) {
             // The popup's own context: the success title is the popup's text, not the window's.
             showPopup(QCoreApplication::translate("tessaro::FloatingResult", "Tessaro · Translate Selection"),
                       request.sourceText, result.text);
@@ -84,7 +134,9 @@ void Tessaro::onTranslateFinished(TranslateResult result)
         }
         statusBar()->showMessage(tr("Translation complete (local)"), 3000);
     } else {
-        if (request.toPopup) {
+        if (request.popupClosed) {
+            // Closed by the user, who has seen enough: the popup does not come back to say so.
+        } else if (request.toPopup) {
             showPopup(tr("Tessaro · Notice"), QString(), result.error);
         } else {
             m_ui->resultEdit->setPlainText(result.error);

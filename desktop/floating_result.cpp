@@ -1,6 +1,7 @@
 #include "floating_result.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tessaro {
@@ -81,7 +83,21 @@ FloatingResult::FloatingResult(QWidget *parent)
     connect(m_speak, &QPushButton::clicked, this, [this] { emit speakRequested(m_result->toPlainText()); });
     connect(m_copy, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(m_result->toPlainText(), QClipboard::Clipboard); });
-    connect(m_close, &QPushButton::clicked, this, &QWidget::hide);
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        hide();
+        emit closed();
+    });
+    // Whichever of its panes or buttons has the focus.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &FloatingResult::stopRequested);
+}
+
+void FloatingResult::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }
 
 void FloatingResult::setTitle(const QString &text)

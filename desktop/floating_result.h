@@ -41,9 +41,14 @@ public:
 
 signals:
     void speakRequested(QString text);
+    // Escape pressed in the popup: the user wants the translation that is running to stop.
+    void stopRequested();
+    // The popup was closed by its Close button or by the window manager.
+    void closed();
 
 protected:
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void retranslate();

@@ -4,6 +4,7 @@
 #include "prompt_builder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
@@ -170,23 +171,73 @@ void HyMtEngine::startInference(const QString &prompt, bool examples)
     }
 
     m_requestThreads.removeAll(QPointer<QThread>());
-    QThread *thread = QThread::create([this, prompt, examples] {
-        const TranslateResult result = runInference(prompt);
+    m_stopRequested = false;
+    const quint64 id = ++m_lastRequest;
+    m_runningRequest = id;
+    QThread *thread = QThread::create([this, prompt, examples, id] {
+        // Progress of this request only, and never after a newer one has started.
+        auto postProgress = [this, id](const QString &text) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, text] {
+                    if (m_runningRequest == id)
+                        emit translateProgress(text);
+                },
+                Qt::QueuedConnection);
+        };
+        GenerationControl control;
+        control.stop = &m_stopRequested;
+        QString posted;
+        QString newest;
+        QElapsedTimer sincePosted;
+        if (!examples) {
+            // Each piece goes out once the next one exists, a token later: the whole answer then
+            // only ever arrives together with the result, so a display that shows it also shows
+            // everything that comes with a finished request.
+            control.onText = [&](const QString &text) {
+                const QString ready = newest;
+                newest = text;
+                if (ready.isEmpty() || (sincePosted.isValid() && sincePosted.elapsed() < kProgressIntervalMs))
+                    return;
+                sincePosted.start();
+                posted = ready;
+                postProgress(ready);
+            };
+        }
+        const TranslateResult result = runInference(prompt, control);
+        // The stream ends on the whole answer, delivered in the same call as the result so that
+        // nothing comes between them.
+        const bool lastPiece = !examples && result.ok && result.text != posted;
         // Cleared before the result is delivered: the next request may start while this result
         // still waits in the main thread's queue.
         m_busy = false;
         QMetaObject::invokeMethod(
-            this, [this, examples, result] { emitFinished(examples, result); }, Qt::QueuedConnection);
+            this,
+            [this, examples, result, id, lastPiece] {
+                if (m_runningRequest == id) {
+                    m_runningRequest = 0;
+                    if (lastPiece)
+                        emit translateProgress(result.text);
+                }
+                emitFinished(examples, result);
+            },
+            Qt::QueuedConnection);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_requestThreads.append(thread);
     thread->start(QThread::InheritPriority);
 }
 
-TranslateResult HyMtEngine::runInference(const QString &prompt)
+void HyMtEngine::stopTranslation()
+{
+    if (m_busy)
+        m_stopRequested = true;
+}
+
+TranslateResult HyMtEngine::runInference(const QString &prompt, const GenerationControl &control)
 {
     QString error;
-    const QString answer = m_runtime->generate(prompt, &error);
+    const QString answer = m_runtime->generate(prompt, &error, control);
     if (!answer.isEmpty())
         return TranslateResult::success(answer);
     return TranslateResult::failure(error.isEmpty() ? tr("Translation failed") : error);
@@ -206,8 +257,8 @@ TranslateResult HyMtEngine::translateSync(const TranslateRequest &request)
         return TranslateResult::failure(tr("No text to translate"));
     }
     const int source = request.sourceLanguage == 0 ? detectLanguage(text) : request.sourceLanguage;
-    const TranslateResult result =
-        runInference(buildTranslatePrompt(text, source, request.targetLanguage, request.style, request.glossary));
+    const TranslateResult result = runInference(
+        buildTranslatePrompt(text, source, request.targetLanguage, request.style, request.glossary), GenerationControl());
     m_busy = false;
     return result;
 }

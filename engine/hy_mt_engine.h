@@ -15,6 +15,7 @@ class QThread;
 namespace tessaro {
 
 class LlamaRuntime;
+struct GenerationControl;
 
 // The translation engine: one llama.cpp model (LlamaRuntime) and at most one inference at a time,
 // across the asynchronous and the synchronous path alike. A request that meets a running one is
@@ -32,6 +33,8 @@ public:
     void setGpuLayers(int layers);
 
     bool isReady() const override;
+    // An inference runs, asynchronous or synchronous. Any thread.
+    bool isBusy() const { return m_busy; }
     QString statusText() const override;
     // Loads `path` on the calling thread (a background thread: this takes seconds) and reports
     // progress through statusChanged and readyChanged. False with a not-found or load-failure status
@@ -40,8 +43,14 @@ public:
     void unloadModel() override;
     void refuseModel(const QString &path, const QString &detail) override;
 
+    // The time between two translateProgress signals of one request, at least.
+    static constexpr int kProgressIntervalMs = 50;
+
 public slots:
     void translate(const tessaro::TranslateRequest &request) override;
+    // Stops the running asynchronous request within a token: it ends with the error result
+    // "Translation stopped" and the engine takes the next request at once. Nothing when none runs.
+    void stopTranslation();
     // Three example sentences for `word`, answered through examplesFinished.
     void generateExamples(const QString &word, const QString &gloss);
     // Translates on the calling thread and returns when done, emitting nothing. Refuses with "Engine
@@ -50,11 +59,16 @@ public slots:
 
 signals:
     void examplesFinished(tessaro::TranslateResult result);
+    // The answer of the running `translate` request as it grows, on the main thread: whole
+    // characters, trimmed, at most every kProgressIntervalMs and one token behind the model; the
+    // last one of a successful request equals its result's text and is emitted in the same call as
+    // translateFinished, just before it.
+    void translateProgress(QString textSoFar);
 
 private:
     void setStatus(const QString &text);
     void startInference(const QString &prompt, bool examples);
-    TranslateResult runInference(const QString &prompt);
+    TranslateResult runInference(const QString &prompt, const GenerationControl &control);
     void emitFinished(bool examples, const TranslateResult &result);
 
     mutable QMutex m_mutex; // guards m_modelPath, m_status, m_gpuLayers
@@ -63,6 +77,11 @@ private:
     int m_gpuLayers = 0;
     std::atomic<bool> m_ready{false};
     std::atomic<bool> m_busy{false};
+    // Set by stopTranslation, read by the runtime between tokens; cleared when a request starts.
+    std::atomic<bool> m_stopRequested{false};
+    // The asynchronous request whose progress is shown; 0 when none. Main thread only.
+    quint64 m_runningRequest = 0;
+    quint64 m_lastRequest = 0;
     std::unique_ptr<LlamaRuntime> m_runtime;
     QList<QPointer<QThread>> m_requestThreads; // main thread only
 };

@@ -1,5 +1,7 @@
 #include "llama_runtime.h"
 
+#include "cpu_topology.h"
+
 #include <llama-cpp.h>
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <exception>
 
 #include <dlfcn.h>
+#include <sys/mman.h>
 
 namespace tessaro {
 
@@ -99,7 +102,74 @@ int64_t nanosecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Gives back the resident pages of every mapping of `file` in this process. The pages stay in the
+// page cache; those the model still reads from the mapping come back on their next use, the ones
+// whose tensors were repacked into memory of their own are never touched again.
+void releaseMappedPages(const QByteArray &file)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        // "start-end perms offset dev inode      path"
+        const int pathAt = line.indexOf('/');
+        if (pathAt < 0 || line.mid(pathAt) != file)
+            continue;
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        if (range.size() != 2)
+            continue;
+        bool okStart = false;
+        bool okEnd = false;
+        const quintptr start = range[0].toULongLong(&okStart, 16);
+        const quintptr end = range[1].toULongLong(&okEnd, 16);
+        if (okStart && okEnd && end > start)
+            madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+    }
+}
+
+bool stopRequested(const std::atomic<bool> *stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
 } // namespace
+
+int completeUtf8Length(const QByteArray &bytes)
+{
+    const int size = int(bytes.size());
+    // A sequence is at most four bytes: look back over up to three continuation bytes for its lead.
+    for (int back = 1; back <= 4 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte
+        int needed = 1;
+        if ((byte & 0xE0) == 0xC0)
+            needed = 2;
+        else if ((byte & 0xF0) == 0xE0)
+            needed = 3;
+        else if ((byte & 0xF8) == 0xF0)
+            needed = 4;
+        return back < needed ? size - back : size;
+    }
+    return size; // only stray continuation bytes at the end: nothing to wait for
+}
+
+RuntimeSettings RuntimeSettings::libraryDefaults()
+{
+    return RuntimeSettings();
+}
+
+RuntimeSettings RuntimeSettings::shipped(int gpuLayers)
+{
+    RuntimeSettings settings;
+    settings.threads = physicalCoreCount();
+    // On the CPU the benchmark measured flash attention off as faster at 300 and 2,000 tokens;
+    // with layers on a GPU the library's own per-device choice stays.
+    settings.flashAttention = gpuLayers > 0 ? FlashAttention::Auto : FlashAttention::Off;
+    settings.memory = Memory::ReadRepacked;
+    settings.reusePrefix = true;
+    return settings;
+}
 
 void capThreadsToProcessors(llama_context_params &params)
 {
@@ -116,9 +186,16 @@ struct LlamaRuntime::State {
     const llama_vocab *vocab = nullptr;
     int contextSize = 0;
     GenerationTimings timings;
+    RuntimeSettings settings;
+    // The tokens whose entries sequence 0 of the context's memory holds, in position order.
+    std::vector<llama_token> decoded;
+    int reusedTokens = 0;
+    // Read by the context's abort callback while a decode runs; set for the length of a generate.
+    std::atomic<const std::atomic<bool> *> stop{nullptr};
 
     void release()
     {
+        decoded.clear();
         sampler.reset();
         context.reset();
         model.reset();
@@ -145,6 +222,11 @@ void LlamaRuntime::unload()
 
 bool LlamaRuntime::load(const QString &path, int gpuLayers)
 {
+    return load(path, gpuLayers, RuntimeSettings::shipped(gpuLayers));
+}
+
+bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSettings &settings)
+{
     unload();
     std::call_once(g_libraryInit, [] {
         llama_log_set(logCallback, nullptr);
@@ -155,6 +237,11 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers)
     std::lock_guard<std::mutex> lock(m_mutex);
     llama_model_params modelParams = llama_model_default_params();
     modelParams.n_gpu_layers = gpuLayers;
+    using Memory = RuntimeSettings::Memory;
+    if (settings.memory == Memory::ReadRepacked)
+        modelParams.load_mode = LLAMA_LOAD_MODE_NONE;
+    else if (settings.memory == Memory::MappedPlain)
+        modelParams.use_extra_bufts = false;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
     const bool loaded = runGuarded("model load", [&] {
         m_state->model.reset(llama_model_load_from_file(file.constData(), modelParams));
@@ -163,12 +250,27 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers)
         m_state->release();
         return false;
     }
+    if (settings.memory == Memory::MappedReleased)
+        releaseMappedPages(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
     m_state->vocab = llama_model_get_vocab(m_state->model.get());
 
     llama_context_params contextParams = llama_context_default_params();
     contextParams.n_ctx = kContextSize;
     contextParams.n_batch = kContextSize;
+    if (settings.threads > 0) {
+        contextParams.n_threads = settings.threads;
+        contextParams.n_threads_batch = settings.threads;
+    }
     capThreadsToProcessors(contextParams);
+    using Flash = RuntimeSettings::FlashAttention;
+    if (settings.flashAttention == Flash::Off)
+        contextParams.flash_attn_type = LLAMA_FLASH_ATTN_TYPE_DISABLED;
+    else if (settings.flashAttention == Flash::On)
+        contextParams.flash_attn_type = LLAMA_FLASH_ATTN_TYPE_ENABLED;
+    contextParams.abort_callback = [](void *state) {
+        return stopRequested(static_cast<State *>(state)->stop.load());
+    };
+    contextParams.abort_callback_data = m_state.get();
     const bool created = runGuarded("context creation", [&] {
         m_state->context.reset(llama_init_from_model(m_state->model.get(), contextParams));
     });
@@ -177,6 +279,7 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers)
         return false;
     }
     m_state->contextSize = kContextSize;
+    m_state->settings = settings;
 
     const bool sampling = runGuarded("sampler chain", [&] {
         llama_sampler_chain_params chainParams = llama_sampler_chain_default_params();
@@ -198,6 +301,11 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers)
 
 QString LlamaRuntime::generate(const QString &prompt, QString *error)
 {
+    return generate(prompt, error, GenerationControl());
+}
+
+QString LlamaRuntime::generate(const QString &prompt, QString *error, const GenerationControl &control)
+{
     const auto started = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
     State &s = *m_state;
@@ -210,13 +318,23 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error)
         return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Model not loaded"));
 
     s.timings = GenerationTimings();
-    struct TimingsEnd {
+    s.reusedTokens = 0;
+    struct CallEnd {
         State &state;
         std::chrono::steady_clock::time_point started;
-        ~TimingsEnd() { state.timings.totalNs = nanosecondsSince(started); }
-    } timingsEnd{s, started};
-
-    llama_memory_clear(llama_get_memory(s.context.get()), true);
+        ~CallEnd()
+        {
+            state.timings.totalNs = nanosecondsSince(started);
+            state.stop = nullptr;
+        }
+    } callEnd{s, started};
+    s.stop = control.stop;
+    llama_memory_t memory = llama_get_memory(s.context.get());
+    // Whatever the memory holds after a failed or stopped decode is not known token by token.
+    auto forgetDecoded = [&s, memory] {
+        llama_memory_clear(memory, true);
+        s.decoded.clear();
+    };
     llama_sampler_reset(s.sampler.get());
 
     // Chat formatting, sized for the common case and grown once when the template needs more.
@@ -253,31 +371,60 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error)
             tokenized = llama_tokenize(s.vocab, text.constData(), int32_t(text.size()), tokens.data(),
                                        int32_t(tokens.size()), true, true) >= 0;
         }) ||
-        !tokenized)
+        !tokenized) {
+        forgetDecoded();
         return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Tokenization failed"));
+    }
     s.timings.promptTokens = int(tokens.size());
 
-    llama_memory_t memory = llama_get_memory(s.context.get());
-    llama_batch batch = llama_batch_get_one(tokens.data(), int32_t(tokens.size()));
+    // Keep the entries of the prefix this prompt shares with what was decoded before. At least the
+    // last prompt token is decoded again: its logits give the first answer token.
+    size_t keep = 0;
+    if (s.settings.reusePrefix) {
+        const size_t limit = std::min(s.decoded.size(), tokens.size() - 1);
+        while (keep < limit && s.decoded[keep] == tokens[keep])
+            ++keep;
+    }
+    if (keep == 0) {
+        forgetDecoded();
+    } else if (!llama_memory_seq_rm(memory, 0, llama_pos(keep), -1)) {
+        forgetDecoded();
+        keep = 0;
+    } else {
+        s.decoded.resize(keep);
+    }
+    s.reusedTokens = int(keep);
+
+    llama_batch batch = llama_batch_get_one(tokens.data() + keep, int32_t(tokens.size() - keep));
     llama_token current = 0;
     QByteArray answer;
+    int reportedLength = 0;
+    QString reported;
     bool contextFull = false;
     int appended = 0;
     char piece[256];
     for (;;) {
+        if (stopRequested(control.stop))
+            return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Translation stopped"));
+        // The kept prefix counts: the check is on the whole prompt, as with a cleared context.
         const int used = llama_memory_seq_pos_max(memory, 0) + 1;
         if (used + batch.n_tokens >= s.contextSize) {
             contextFull = true;
             break;
         }
-        int32_t decoded = -1;
+        int32_t decodeResult = -1;
         if (!runGuarded("decode", [&] {
-                decoded = llama_decode(s.context.get(), batch);
-                if (decoded == 0)
+                decodeResult = llama_decode(s.context.get(), batch);
+                if (decodeResult == 0)
                     current = llama_sampler_sample(s.sampler.get(), s.context.get(), -1);
             }) ||
-            decoded != 0)
+            decodeResult != 0) {
+            forgetDecoded();
+            if (decodeResult == 2 && stopRequested(control.stop))
+                return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Translation stopped"));
             return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Inference decoding failed"));
+        }
+        s.decoded.insert(s.decoded.end(), batch.token, batch.token + batch.n_tokens);
         if (s.timings.promptDecodedNs == 0)
             s.timings.promptDecodedNs = nanosecondsSince(started);
         bool endOfGeneration = false;
@@ -294,6 +441,18 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error)
             return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Token decode failed"));
         answer.append(piece, pieceLength);
         s.timings.tokenSampledNs.push_back(nanosecondsSince(started));
+        if (control.onText) {
+            const int whole = completeUtf8Length(answer);
+            if (whole > reportedLength) {
+                reportedLength = whole;
+                QString soFar = QString::fromUtf8(answer.constData(), whole).trimmed();
+                // A white-space token changes nothing a reader sees.
+                if (!soFar.isEmpty() && soFar != reported) {
+                    reported = soFar;
+                    control.onText(reported);
+                }
+            }
+        }
         batch = llama_batch_get_one(&current, 1);
         if (++appended >= kMaxGeneratedTokens)
             break;
@@ -312,6 +471,24 @@ GenerationTimings LlamaRuntime::lastTimings() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_state->timings;
+}
+
+int LlamaRuntime::lastReusedTokens() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state->reusedTokens;
+}
+
+int LlamaRuntime::threadCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state->context ? int(llama_n_threads(m_state->context.get())) : 0;
+}
+
+int LlamaRuntime::batchThreadCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state->context ? int(llama_n_threads_batch(m_state->context.get())) : 0;
 }
 
 QString llamaErrorLog()

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,10 +22,49 @@ struct GenerationTimings {
     int64_t totalNs = 0;                 // just before `generate` returned
 };
 
+// How the runtime drives the library. The program runs with `shipped`; `libraryDefaults` is what
+// llama.cpp does unasked, kept for the benchmark that compares the two.
+struct RuntimeSettings {
+    enum class FlashAttention { Auto, Off, On };
+    enum class Memory {
+        MappedRepacked,  // the library's default: the file memory-mapped, repacked weights copied beside it
+        ReadRepacked,    // the file read into memory, weights repacked: one copy of every weight
+        MappedReleased,  // mapped and repacked, then the mapping's pages given back: the repacked
+                         // ranges are never touched again, the rest comes back as it is used
+        MappedPlain,     // mapped, no repacking: one copy, slower prompt decoding
+    };
+
+    int threads = 0; // prompt and generation; 0 = the library's default
+    FlashAttention flashAttention = FlashAttention::Auto;
+    Memory memory = Memory::MappedRepacked;
+    // Keeps the context's memory for the longest token prefix the new prompt shares with what was
+    // decoded before, and decodes only the rest.
+    bool reusePrefix = false;
+
+    static RuntimeSettings libraryDefaults();
+    // Physical cores for threads, the flash-attention choice measured for CPU-only and offloaded
+    // runs, weights read and repacked once, prefix reuse on.
+    static RuntimeSettings shipped(int gpuLayers);
+};
+
+// What a caller may do to a running `generate`: stop it, and watch its answer grow.
+struct GenerationControl {
+    // Checked between tokens and while the prompt decodes; once true the call ends with "Translation
+    // stopped".
+    const std::atomic<bool> *stop = nullptr;
+    // Called on the generating thread after each token that completes a character, with the answer
+    // so far (whole characters only, white space trimmed at both ends, never empty, never the same
+    // text twice).
+    std::function<void(const QString &textSoFar)> onText;
+};
+
+// The length of the longest prefix of `bytes` that ends on a character boundary of UTF-8: an
+// incomplete multi-byte sequence at the end is left out, whatever comes before it is kept.
+int completeUtf8Length(const QByteArray &bytes);
+
 // One llama.cpp model with a fixed 4096-token context and a fixed stochastic sampling chain
 // (top-k 20, top-p 0.6, temperature 0.7, repetition penalty 1.05 over 64 tokens, random seed).
-// Every other context setting is the library's default, thread counts capped to the processors
-// (capThreadsToProcessors).
+// Threads, flash attention, weight memory and prefix reuse follow RuntimeSettings.
 // `load`, `unload` and `generate` may be called from any thread; one mutex makes them mutually
 // exclusive, and `generate` holds it for the whole inference. Not a QObject; texts are translated
 // in the context "LlamaRuntime".
@@ -41,12 +82,16 @@ public:
     // its context cannot be created; the library's error lines are then in llamaErrorLog(). A failed
     // load leaves nothing loaded.
     bool load(const QString &path, int gpuLayers);
+    bool load(const QString &path, int gpuLayers, const RuntimeSettings &settings);
 
     // Runs `prompt` as one user message through the model's chat template (or, when the template
     // step fails, the prompt plus a line feed) and returns the trimmed answer: up to 1024 tokens,
     // or fewer when the context fills up, which still counts as success. Empty on failure, with a
-    // user-readable message in `error` when given. No state is carried between calls.
+    // user-readable message in `error` when given. No conversation is carried between calls; with
+    // prefix reuse the context keeps the decoded tokens the next prompt starts with, which gives
+    // the same answers as a cleared context.
     QString generate(const QString &prompt, QString *error = nullptr);
+    QString generate(const QString &prompt, QString *error, const GenerationControl &control);
 
     // Frees sampler, context and model; waits for an inference in progress. Safe when nothing is
     // loaded.
@@ -54,6 +99,11 @@ public:
 
     // The timings of the last `generate` that got past the loaded-model check.
     GenerationTimings lastTimings() const;
+    // Prompt tokens the last `generate` took from the context's memory instead of decoding them.
+    int lastReusedTokens() const;
+    // The loaded context's generation and prompt thread counts; 0 when nothing is loaded.
+    int threadCount() const;
+    int batchThreadCount() const;
 
 private:
     struct State;

@@ -215,8 +215,13 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         QElapsedTimer timer;
         timer.start();
+        // Written under a name of its own and renamed when whole: another benchmark started
+        // meanwhile never reads a half-written model.
+        const QString partial = modelPath + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
         QString error;
-        if (!bench::writeRandomQ4KMModel(bench::BenchModelShape(), modelPath, &error)) {
+        if (!bench::writeRandomQ4KMModel(bench::BenchModelShape(), partial, &error) ||
+            !QFile::rename(partial, modelPath)) {
+            QFile::remove(partial);
             std::fprintf(stderr, "cannot write the model: %s\n", qPrintable(error));
             return 1;
         }

@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>Das Modell hat keine Ausgabe erzeugt</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>Übersetzung angehalten</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -553,6 +557,10 @@ Legen Sie eine funktionierende Modelldatei in %2 ab; Tessaro lädt sie, sobald d
     <message>
         <source>Open models folder</source>
         <translation>Modellordner öffnen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>El modelo no generó ninguna salida</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>Traducción detenida</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -553,6 +557,10 @@ Coloque un archivo de modelo válido en %2; Tessaro lo carga en cuanto termina l
     <message>
         <source>Open models folder</source>
         <translation>Abrir la carpeta de modelos</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Detener</translation>
     </message>
 </context>
 <context>

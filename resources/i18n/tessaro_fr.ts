@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>Le modèle n&apos;a produit aucun résultat</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>Traduction arrêtée</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -553,6 +557,10 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
     <message>
         <source>Open models folder</source>
         <translation>Ouvrir le dossier des modèles</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Arrêter</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>モデルから出力がありませんでした</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>翻訳を停止しました</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -553,6 +557,10 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
     <message>
         <source>Open models folder</source>
         <translation>モデルフォルダーを開く</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
     </message>
 </context>
 <context>

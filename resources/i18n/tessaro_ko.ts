@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>모델이 아무것도 출력하지 않았습니다</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>번역이 중지되었습니다</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -553,6 +557,10 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
     <message>
         <source>Open models folder</source>
         <translation>모델 폴더 열기</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>중지</translation>
     </message>
 </context>
 <context>

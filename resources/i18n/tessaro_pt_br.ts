@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>O modelo não gerou nenhuma saída</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>Tradução interrompida</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -553,6 +557,10 @@ Coloque um arquivo de modelo válido em %2; o Tessaro o carrega assim que a cóp
     <message>
         <source>Open models folder</source>
         <translation>Abrir pasta de modelos</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Parar</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@
         <source>Model produced no output</source>
         <translation>模型未产生任何输出</translation>
     </message>
+    <message>
+        <source>Translation stopped</source>
+        <translation>翻译已停止</translation>
+    </message>
 </context>
 <context>
     <name>LocalHistory</name>
@@ -553,6 +557,10 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
     <message>
         <source>Open models folder</source>
         <translation>打开模型文件夹</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
     </message>
 </context>
 <context>

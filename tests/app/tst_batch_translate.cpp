@@ -617,9 +617,10 @@ void TestBatchTranslate::runningTranslationMakesTheEngineRefuse()
     QCOMPARE(runBatch(window.get(), {path}), expectedSummary(0, 1, {QStringLiteral("doc.txt: Engine busy")}));
     QVERIFY(!QFile::exists(outputOf(path)));
     // The page's own request still ends and is recorded; the batch recorded nothing.
+    // The pane shows the answer while it grows, so the record is what tells the request has ended.
     auto *result = window->findChild<QPlainTextEdit *>(QStringLiteral("resultEdit"));
-    QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QStringLiteral("aaa")), 60000);
-    QCOMPARE(historySources(), QStringLiteral("0|Hello"));
+    QTRY_COMPARE_WITH_TIMEOUT(historySources(), QStringLiteral("0|Hello"), 120000);
+    QCOMPARE(result->toPlainText(), QString(LlamaRuntime::kMaxGeneratedTokens, QLatin1Char('a')));
 }
 
 void TestBatchTranslate::closedHistoryStillCountsTheDocument()

@@ -56,7 +56,9 @@ private slots:
     void whiteSpaceOnlyDoesNothing();
     void modelNotReadyShowsTheBoxAndKeepsTheResultPane();
     void matchedGlossaryTermReachesThePrompt();
-    void refusedRequestDoesNotRelabelTheRunningOne();
+    void secondPressWhileRunningStopsInsteadOfBeingRefused();
+    void stopEndsARunningRequest_data();
+    void stopEndsARunningRequest();
     void queuedResultKeepsItsOwnSourceText();
     void pageSwitchingBothWaysKeepsTheSourceText();
     void freshProfileDefaultsAndTheStylePersists();
@@ -246,9 +248,56 @@ void TestTessaroWindow::matchedGlossaryTermReachesThePrompt()
     QCOMPARE(window->history()->count(), 1);
 }
 
-void TestTessaroWindow::refusedRequestDoesNotRelabelTheRunningOne()
+void TestTessaroWindow::stopEndsARunningRequest_data()
 {
-    // The endless model runs to the generation cap, so a second request meets the first running.
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Stop button") << false;
+    QTest::newRow("Escape in the source pane") << true;
+}
+
+void TestTessaroWindow::stopEndsARunningRequest()
+{
+    QFETCH(bool, byEscape);
+    // The endless model answers "a" up to the 1,024-token cap unless it is stopped.
+    auto window = makeWindow(m_models.endless());
+    QVERIFY(window->engine()->isReady());
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    auto *button = widget<QPushButton>(window.get(), "primaryButton");
+    source->setFocus();
+    QTest::keyClicks(source, QStringLiteral("Keep going"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->text(), QStringLiteral("Stop"));
+    // The answer shows while it grows.
+    QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QLatin1Char('a')), 60000);
+    QCOMPARE(button->text(), QStringLiteral("Stop"));
+    if (byEscape) {
+        // The click on Translate took the focus; the user goes back to the text.
+        source->setFocus();
+        QTRY_VERIFY(source->hasFocus());
+        QTest::keyClick(source, Qt::Key_Escape);
+    }
+    else
+        QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), QStringLiteral("Translation stopped"), 60000);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation not completed"));
+    QCOMPARE(button->text(), QStringLiteral("Translate"));
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT count(*) FROM history")), QStringLiteral("0"));
+
+    // The next request is taken at once and runs.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->text(), QStringLiteral("Stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QLatin1Char('a')), 60000);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Translate"), 60000);
+    QCOMPARE(result->toPlainText(), QStringLiteral("Translation stopped"));
+}
+
+void TestTessaroWindow::secondPressWhileRunningStopsInsteadOfBeingRefused()
+{
+    // The endless model runs to the generation cap, so the second press meets the first running:
+    // the button reads "Stop" then, and the press stops the first request rather than sending the
+    // edited text to be refused.
     auto window = makeWindow(m_models.endless());
     QVERIFY(window);
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
@@ -258,11 +307,10 @@ void TestTessaroWindow::refusedRequestDoesNotRelabelTheRunningOne()
     QTest::mouseClick(button, Qt::LeftButton);
     source->setPlainText(QStringLiteral("second request"));
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(result->toPlainText(), QStringLiteral("Previous inference not finished yet, please wait"));
-
-    QTRY_COMPARE_WITH_TIMEOUT(window->history()->count(), 1, 60000);
-    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT source FROM history")), QStringLiteral("first request"));
-    QVERIFY(result->toPlainText().startsWith(QStringLiteral("aaaa")));
+    QVERIFY(result->toPlainText() != QStringLiteral("Previous inference not finished yet, please wait"));
+    QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), QStringLiteral("Translation stopped"), 60000);
+    QCOMPARE(window->history()->count(), 0);
+    QCOMPARE(button->text(), QStringLiteral("Translate"));
 }
 
 void TestTessaroWindow::queuedResultKeepsItsOwnSourceText()

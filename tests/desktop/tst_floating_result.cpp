@@ -463,11 +463,21 @@ void TestFloatingResult::closeHidesThePopup()
     FloatingResult popup;
     popup.setResultText(QStringLiteral("Good morning"));
     QSignalSpy spoken(&popup, &FloatingResult::speakRequested);
+    QSignalSpy closed(&popup, &FloatingResult::closed);
+    QSignalSpy stop(&popup, &FloatingResult::stopRequested);
     QVERIFY(showAndWait(popup));
+    // Escape, wherever the focus is inside the popup, asks to stop and leaves the popup open.
+    part<QPlainTextEdit>(popup, "resultPane")->setFocus();
+    QTRY_VERIFY(part<QPlainTextEdit>(popup, "resultPane")->hasFocus());
+    QTest::keyClick(part<QPlainTextEdit>(popup, "resultPane"), Qt::Key_Escape);
+    QCOMPARE(stop.count(), 1);
+    QVERIFY(popup.isVisible());
+    QCOMPARE(closed.count(), 0);
     QVERIFY(clickReally(part<QPushButton>(popup, "closeButton")));
     QTRY_VERIFY(!popup.isVisible());
     QTRY_VERIFY(!xViewable(popup.winId()));
     QCOMPARE(spoken.count(), 0);
+    QCOMPARE(closed.count(), 1);
 
     // Only hidden: the next use shows it again with its texts.
     QVERIFY(showAndWait(popup));

@@ -41,6 +41,9 @@ private slots:
     void reloadStaysReadyUntilItFails();
     void reloadNamesTheNewGpuLayers();
     void unloadLeavesStatus();
+    void answerStreamsOnTheMainThread();
+    void longAnswerStreamsInPieces();
+    void stopEndsTheRequestAndFreesTheEngine();
     void destroyingWhileARequestRunsIsSafe_data();
     void destroyingWhileARequestRunsIsSafe();
 
@@ -300,6 +303,99 @@ void TestHyMtEngine::destroyingWhileARequestRunsIsSafe()
     delete engine;
     QTest::qWait(100);
     QCOMPARE(delivered, 0);
+}
+
+void TestHyMtEngine::answerStreamsOnTheMainThread()
+{
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.chain()));
+    QStringList pieces;
+    bool elsewhere = false;
+    int piecesAtFinish = -1;
+    TranslateResult result;
+    connect(&engine, &HyMtEngine::translateProgress, this, [&](const QString &text) {
+        elsewhere = elsewhere || QThread::currentThread() != thread();
+        pieces.append(text);
+    });
+    connect(&engine, &HyMtEngine::translateFinished, this, [&](const TranslateResult &r) {
+        piecesAtFinish = int(pieces.size());
+        result = r;
+    });
+    engine.translate(request(QStringLiteral("Good morning")));
+    QTRY_VERIFY_WITH_TIMEOUT(piecesAtFinish >= 0, 60000);
+    QVERIFY(!elsewhere);
+    QVERIFY(result.ok);
+    QVERIFY(!pieces.isEmpty());
+    for (const QString &piece : qAsConst(pieces))
+        QVERIFY2(!piece.contains(QChar::ReplacementCharacter) && result.text.startsWith(piece), qPrintable(piece));
+    // The stream ends on the whole answer, before the result.
+    QCOMPARE(pieces.last(), result.text);
+    QCOMPARE(piecesAtFinish, int(pieces.size()));
+
+    // The synchronous path of batch translation streams nothing.
+    pieces.clear();
+    QVERIFY(engine.translateSync(request(QStringLiteral("again"))).ok);
+    QTest::qWait(50);
+    QCOMPARE(pieces, QStringList());
+}
+
+void TestHyMtEngine::longAnswerStreamsInPieces()
+{
+    // The endless model answers "a" until it is stopped: the text grows piece by piece, each piece
+    // at least the throttle's interval after the one before (measured where it was sent, so
+    // delivery delays only widen the gaps).
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.endless()));
+    QStringList pieces;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&engine, &HyMtEngine::translateProgress, this, [&](const QString &text) {
+        pieces.append(text);
+        if (pieces.size() == 4)
+            engine.stopTranslation();
+    });
+    QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
+    engine.translate(request(QStringLiteral("go on")));
+    QVERIFY(finished.wait(120000));
+    QVERIFY(pieces.size() >= 4);
+    for (int i = 1; i < pieces.size(); ++i) {
+        QVERIFY2(pieces[i].size() > pieces[i - 1].size(), qPrintable(pieces[i]));
+        QCOMPARE(pieces[i], QString(pieces[i].size(), QLatin1Char('a')));
+    }
+    // Four pieces are three intervals at the least.
+    QVERIFY(clock.elapsed() >= 3 * HyMtEngine::kProgressIntervalMs);
+    QCOMPARE(finished.at(0).at(0).value<TranslateResult>().error, QStringLiteral("Translation stopped"));
+}
+
+void TestHyMtEngine::stopEndsTheRequestAndFreesTheEngine()
+{
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.endless()));
+    engine.stopTranslation(); // nothing runs: nothing to stop, and nothing left behind
+    QString lastPiece;
+    connect(&engine, &HyMtEngine::translateProgress, this, [&](const QString &text) { lastPiece = text; });
+    QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
+    engine.translate(request(QStringLiteral("a runaway answer")));
+    QTRY_VERIFY_WITH_TIMEOUT(!lastPiece.isEmpty(), 60000);
+    engine.stopTranslation();
+    QVERIFY(finished.wait(60000));
+    const auto stopped = finished.takeFirst().at(0).value<TranslateResult>();
+    QVERIFY(!stopped.ok);
+    QCOMPARE(stopped.text, QString());
+    QCOMPARE(stopped.error, QStringLiteral("Translation stopped"));
+    // Far from the 1,024-token cap.
+    QVERIFY2(lastPiece.size() < 1000, qPrintable(QString::number(lastPiece.size())));
+
+    // The engine is free at once: the next request is taken, not refused as busy, and runs.
+    lastPiece.clear();
+    engine.translate(request(QStringLiteral("next")));
+    QCOMPARE(finished.count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!lastPiece.isEmpty(), 60000);
+    engine.stopTranslation();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.takeFirst().at(0).value<TranslateResult>().error, QStringLiteral("Translation stopped"));
+    QVERIFY(engine.loadModel(m_models.chain()));
+    QCOMPARE(engine.translateSync(request(QStringLiteral("after"))).text, chainModelAnswer());
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestHyMtEngine)

@@ -1,4 +1,5 @@
 // LlamaRuntime against the real llama.cpp, on GGUF fixtures whose answers are known in advance.
+#include "cpu_topology.h"
 #include "engine_fixture_models.h"
 #include "llama_runtime.h"
 #include "model_locator.h"
@@ -8,6 +9,9 @@
 
 #include <QtTest>
 
+#include <sched.h>
+
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -34,6 +38,14 @@ private slots:
     void brokenFilesFailToLoad();
     void errorLogKeepsItsTail();
     void concurrentGenerateCallsNeverInterleave();
+    void completeUtf8Length_data();
+    void completeUtf8Length();
+    void answerGrowsInWholeCharacters();
+    void sharedPrefixIsKeptAndAnswersAsFresh();
+    void contextCheckCountsTheKeptPrefix_data();
+    void contextCheckCountsTheKeptPrefix();
+    void stopEndsBetweenTokens();
+    void threadsAreThePhysicalCoresAllowed();
 
 private:
     // Token count of `text` under the fixtures' vocabulary, by the library's own tokenizer.
@@ -223,6 +235,217 @@ void TestLlamaRuntime::concurrentGenerateCallsNeverInterleave()
         thread.join();
     for (const QStringList &perThread : answers)
         QCOMPARE(perThread, QStringList(QVector<QString>(kRuns, chainModelAnswer()).toList()));
+}
+
+void TestLlamaRuntime::completeUtf8Length_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("length");
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("ASCII") << QByteArray("Hi!") << 3;
+    QTest::newRow("two-byte whole") << QByteArray("H\xc3\xa9") << 3;
+    QTest::newRow("two-byte lead only") << QByteArray("H\xc3") << 1;
+    QTest::newRow("three-byte, one of three") << QByteArray("a\xe4") << 1;
+    QTest::newRow("three-byte, two of three") << QByteArray("a\xe4\xb8") << 1;
+    QTest::newRow("three-byte whole") << QByteArray("a\xe4\xb8\x96") << 4;
+    QTest::newRow("four-byte, three of four") << QByteArray("\xf0\x9f\x98") << 0;
+    QTest::newRow("four-byte whole") << QByteArray("\xf0\x9f\x98\x80") << 4;
+    // Stray continuation bytes never complete: nothing is gained by holding them back.
+    QTest::newRow("stray continuation") << QByteArray("a\x80\x80") << 3;
+}
+
+void TestLlamaRuntime::completeUtf8Length()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, length);
+    QCOMPARE(tessaro::completeUtf8Length(bytes), length);
+}
+
+void TestLlamaRuntime::answerGrowsInWholeCharacters()
+{
+    // The chain model renders "é", "世" and "界" in two or three byte tokens each.
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.chain(), 0));
+    QStringList pieces;
+    GenerationControl control;
+    control.onText = [&pieces](const QString &text) { pieces.append(text); };
+    QString error;
+    const QString answer = runtime.generate(QStringLiteral("Translate: hello"), &error, control);
+    QCOMPARE(answer, chainModelAnswer());
+    // One piece per completed visible character: neither the bytes inside a character nor a
+    // space produce one.
+    QCOMPARE(pieces.size(), answer.size() - answer.count(QLatin1Char(' ')));
+    QString previous;
+    for (const QString &piece : qAsConst(pieces)) {
+        QVERIFY2(!piece.contains(QChar::ReplacementCharacter), qPrintable(piece));
+        QVERIFY2(answer.startsWith(piece) && piece.size() > previous.size(), qPrintable(piece));
+        previous = piece;
+    }
+    QCOMPARE(pieces.last(), answer);
+}
+
+void TestLlamaRuntime::sharedPrefixIsKeptAndAnswersAsFresh()
+{
+    const QByteArray first = "Translate into Chinese: the first source text";
+    const QByteArray second = "Translate into Chinese: another text";
+    // What the library's own tokenizer says the two prompts share.
+    const llama_vocab *vocab = llama_model_get_vocab(m_vocabModel.get());
+    auto tokens = [vocab](const QByteArray &prompt) {
+        const QByteArray text = chatMlFormatted(prompt);
+        std::vector<llama_token> out(size_t(text.size()) + 8);
+        out.resize(size_t(llama_tokenize(vocab, text.constData(), int32_t(text.size()), out.data(),
+                                         int32_t(out.size()), true, true)));
+        return out;
+    };
+    const std::vector<llama_token> a = tokens(first);
+    const std::vector<llama_token> b = tokens(second);
+    int common = 0;
+    while (common < int(std::min(a.size(), b.size())) && a[size_t(common)] == b[size_t(common)])
+        ++common;
+    QVERIFY(common > 20);
+
+    LlamaRuntime fresh;
+    QVERIFY(fresh.load(m_models.chain(), 0));
+    QString error;
+    const QString freshAnswer = fresh.generate(QString::fromLatin1(second), &error);
+    QCOMPARE(fresh.lastReusedTokens(), 0);
+
+    LlamaRuntime reusing;
+    QVERIFY(reusing.load(m_models.chain(), 0));
+    QCOMPARE(reusing.generate(QString::fromLatin1(first), &error), chainModelAnswer());
+    QCOMPARE(reusing.generate(QString::fromLatin1(second), &error), freshAnswer);
+    QCOMPARE(reusing.lastReusedTokens(), common);
+    QCOMPARE(reusing.lastTimings().promptTokens, int(b.size()));
+    // The same prompt again keeps all of it but its last token, whose logits start the answer.
+    QCOMPARE(reusing.generate(QString::fromLatin1(second), &error), freshAnswer);
+    QCOMPARE(reusing.lastReusedTokens(), int(b.size()) - 1);
+
+    // The library's defaults clear the context every time.
+    LlamaRuntime clearing;
+    QVERIFY(clearing.load(m_models.chain(), 0, RuntimeSettings::libraryDefaults()));
+    QCOMPARE(clearing.generate(QString::fromLatin1(first), &error), chainModelAnswer());
+    QCOMPARE(clearing.generate(QString::fromLatin1(second), &error), freshAnswer);
+    QCOMPARE(clearing.lastReusedTokens(), 0);
+}
+
+void TestLlamaRuntime::contextCheckCountsTheKeptPrefix_data()
+{
+    QTest::addColumn<int>("formattedTokens");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("4096 tokens") << 4096 << QString() << kContextError;
+    QTest::newRow("4095 tokens") << 4095 << "a" << QString();
+}
+
+void TestLlamaRuntime::contextCheckCountsTheKeptPrefix()
+{
+    QFETCH(int, formattedTokens);
+    QFETCH(QString, answer);
+    QFETCH(QString, error);
+    const int overhead = tokenCount(chatMlFormatted(QByteArray()));
+    const QByteArray prompt(formattedTokens - overhead, 'x');
+
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.endless(), 0));
+    // A first request that is the same text cut short leaves nearly the whole prompt decoded; it
+    // stops itself after two tokens so that the context keeps prompt and answer.
+    std::atomic<bool> stop{false};
+    GenerationControl control;
+    control.stop = &stop;
+    control.onText = [&stop](const QString &text) { stop = text.size() >= 2; };
+    QString message;
+    runtime.generate(QString::fromLatin1(prompt.left(prompt.size() - 50)), &message, control);
+    QCOMPARE(message, QStringLiteral("Translation stopped"));
+
+    message.clear();
+    QCOMPARE(runtime.generate(QString::fromLatin1(prompt), &message), answer);
+    QCOMPARE(message, error);
+    if (error.isEmpty())
+        QVERIFY(runtime.lastReusedTokens() > formattedTokens - 100);
+}
+
+void TestLlamaRuntime::stopEndsBetweenTokens()
+{
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.endless(), 0));
+    std::atomic<bool> stop{false};
+    int pieces = 0;
+    GenerationControl control;
+    control.stop = &stop;
+    control.onText = [&](const QString &) {
+        if (++pieces == 10)
+            stop = true;
+    };
+    QString error;
+    QCOMPARE(runtime.generate(QStringLiteral("go on"), &error, control), QString());
+    QCOMPARE(error, QStringLiteral("Translation stopped"));
+    // Set while the tenth token was handed over: not one more token was decoded.
+    QCOMPARE(int(runtime.lastTimings().tokenSampledNs.size()), 10);
+
+    // A flag set before the call stops it before the prompt is decoded.
+    error.clear();
+    QCOMPARE(runtime.generate(QStringLiteral("go on"), &error, control), QString());
+    QCOMPARE(error, QStringLiteral("Translation stopped"));
+    QCOMPARE(runtime.lastTimings().promptDecodedNs, 0);
+
+    // The runtime is free for the next request at once, and it runs to its end.
+    QVERIFY(runtime.load(m_models.chain(), 0));
+    error.clear();
+    stop = false;
+    pieces = 0;
+    QCOMPARE(runtime.generate(QStringLiteral("next"), &error, control), chainModelAnswer());
+}
+
+void TestLlamaRuntime::threadsAreThePhysicalCoresAllowed()
+{
+    // An oracle of its own: lscpu's core numbers for the processors this process may use.
+    QProcess lscpu;
+    lscpu.start(QStringLiteral("lscpu"), {QStringLiteral("-p=CPU,CORE,SOCKET")});
+    QVERIFY(lscpu.waitForFinished(30000));
+    const QVector<int> allowed = allowedProcessors();
+    QSet<QString> cores;
+    for (const QByteArray &line : lscpu.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (line.startsWith('#') || fields.size() < 3 || !allowed.contains(fields[0].toInt()))
+            continue;
+        cores.insert(QString::fromLatin1(fields[2] + ':' + fields[1]));
+    }
+    QVERIFY(!cores.isEmpty());
+    QCOMPARE(physicalCoreCount(), int(cores.size()));
+
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.chain(), 0));
+    QCOMPARE(runtime.threadCount(), int(cores.size()));
+    QCOMPARE(runtime.batchThreadCount(), int(cores.size()));
+
+    // Narrowed to one processor, one thread.
+    cpu_set_t saved;
+    QCOMPARE(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(allowed.first(), &one);
+    QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    QVERIFY(runtime.load(m_models.chain(), 0));
+    const int narrowed = runtime.threadCount();
+    sched_setaffinity(0, sizeof saved, &saved);
+    QCOMPARE(narrowed, 1);
+
+    // SMT siblings are one core; a processor the kernel says nothing about is one of its own.
+    QTemporaryDir sysfs;
+    const QStringList siblings{QStringLiteral("0,2"), QStringLiteral("1,3"), QStringLiteral("0,2"),
+                               QStringLiteral("1,3"), QStringLiteral("4-5"), QStringLiteral("4-5")};
+    for (int cpu = 0; cpu < siblings.size(); ++cpu) {
+        const QString folder = sysfs.filePath(QStringLiteral("cpu%1/topology").arg(cpu));
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/thread_siblings_list"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(siblings[cpu].toLatin1() + '\n');
+    }
+    QCOMPARE(physicalCoreCount(sysfs.path(), {0, 1, 2, 3, 4, 5}), 3);
+    QCOMPARE(physicalCoreCount(sysfs.path(), {0, 2}), 1);
+    QCOMPARE(physicalCoreCount(sysfs.path(), {0, 1}), 2);
+    QCOMPARE(physicalCoreCount(sysfs.path(), {2, 5, 9}), 3);
+    QCOMPARE(physicalCoreCount(sysfs.path(), {}), 1);
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestLlamaRuntime)

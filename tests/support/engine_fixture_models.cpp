@@ -2,10 +2,14 @@
 
 #include "gguf_model_writer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
+#include <sched.h>
+
 #include <map>
+#include <vector>
 
 namespace tessaro::test {
 
@@ -111,8 +115,28 @@ bool writeHeaderScrambledCopy(const QString &source, const QString &target, unsi
     return writeBytes(target, bytes, error);
 }
 
+void keepToTwoProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) <= 2)
+        return;
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            allowed.push_back(cpu);
+    }
+    const size_t first = size_t(QCoreApplication::applicationPid()) % allowed.size();
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    CPU_SET(allowed[first], &two);
+    CPU_SET(allowed[(first + 1) % allowed.size()], &two);
+    sched_setaffinity(0, sizeof two, &two);
+}
+
 bool EngineFixtureModels::writeAll(const QString &folder, unsigned char scrambleKey, QString *error)
 {
+    keepToTwoProcessors();
     const QDir dir(folder);
     m_chain = dir.filePath(QStringLiteral("chain.gguf"));
     m_instantEnd = dir.filePath(QStringLiteral("instant-end.gguf"));

@@ -19,7 +19,8 @@ QString mediumModelAnswer();
 class EngineFixtureModels {
 public:
     // Writes every fixture into `folder`, the scrambled one with the packagers' `scrambleKey`; false
-    // with a reason in `error` when one cannot be written.
+    // with a reason in `error` when one cannot be written. Also keeps the test process to two of
+    // its processors (keepToTwoProcessors).
     bool writeAll(const QString &folder, unsigned char scrambleKey, QString *error = nullptr);
 
     QString chain() const { return m_chain; }                     // answers chainModelAnswer(), then ends
@@ -48,6 +49,13 @@ private:
     QString m_zeroBytes;
     QString m_scrambled;
 };
+
+// Restricts this process to two of the processors it may use, picked by its process id so that
+// tests run side by side spread over the machine. The engine starts one thread per physical core
+// it may use, and the fixtures' graphs are so small that those threads do little but wait for each
+// other: on a busy many-core machine every wait can cost a scheduler time slice. Two processors is
+// what the machines the suite is made for have.
+void keepToTwoProcessors();
 
 // What a packager does to a model file: XOR its first 64 bytes with `key`, the rest unchanged.
 bool writeHeaderScrambledCopy(const QString &source, const QString &target, unsigned char key,
