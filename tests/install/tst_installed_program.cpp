@@ -99,9 +99,10 @@ public:
                     10000);
         return run.exitCode == 0 ? run.output.section(QLatin1Char('\n'), 0, 0).trimmed() : QString();
     }
-    // The files the process has mapped: its libraries, and the model llama.cpp maps.
+    // The files the process has mapped: its libraries and the backends it loads.
     QString maps() const { return readText(QStringLiteral("/proc/%1/maps").arg(m_process.processId())); }
     QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
+    QString settingsText() const { return readText(m_home + QStringLiteral("/.config/Tessaro/Tessaro.conf")); }
 
 private:
     QString m_home;
@@ -231,12 +232,15 @@ void TestInstalledProgram::runInstalled(const QString &executable, const QString
     QVERIFY(program.maps().contains(lib + QStringLiteral("/libllama.v0.4.0.so")));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(program.userModels()).isDir(), 10000);
 
-    // A model dropped into that folder is loaded by the running program, on the CPU backend of
-    // its own library folder (llama.cpp maps the model file).
+    // A model dropped into that folder passes the installed model probe (which records the file
+    // in the settings) and is then loaded by the running program, on the CPU backend of its own
+    // library folder. The weights are read into memory, so the model file itself is not mapped.
     const QString model = program.userModels() + QStringLiteral("/Hy-MT2-1.8B-Q4_K_M.gguf");
     QVERIFY(QFile::copy(m_models.chain(), model));
-    QTRY_VERIFY2_WITH_TIMEOUT(program.maps().contains(model), qPrintable(program.output()), 30000);
-    QVERIFY2(program.maps().contains(lib + QStringLiteral("/libggml-cpu-")), qPrintable(program.maps()));
+    QTRY_VERIFY2_WITH_TIMEOUT(program.settingsText().contains(QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf")),
+                              qPrintable(program.output()), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(program.maps().contains(lib + QStringLiteral("/libggml-cpu-")),
+                              qPrintable(program.maps()), 30000);
 }
 
 void TestInstalledProgram::installedProgramRunsFromThePrefix()
