@@ -8,6 +8,8 @@
 //
 // Usage: bench_engine_settings [rounds] [--skip-choices]   (default 3 rounds)
 //        bench_engine_settings --child[-quick] <configuration>   one configuration's figures only
+//        (configurations: defaults, shipped, mapped-repacked, read-repacked, mapped-released,
+//        mapped-plain, flash-off, flash-auto, threads-N)
 // Needs the model that bench_llama_runtime writes into ~/.cache/tessaro-bench/.
 #include "cpu_topology.h"
 #include "llama_runtime.h"
@@ -86,6 +88,8 @@ bool settingsNamed(const QString &name, RuntimeSettings *settings)
         settings->flashAttention = Flash::Off;
     else if (name == QLatin1String("flash-auto"))
         settings->flashAttention = Flash::Auto;
+    else if (name.startsWith(QLatin1String("threads-")) && name.mid(8).toInt() > 0)
+        settings->threads = name.mid(8).toInt();
     else
         return false;
     return true;
