@@ -7,6 +7,7 @@
 //   into one string and scanned with the two patterns), each measured in a process of its own.
 // Timings alternate between the readers round by round, the same number of rounds each.
 #include "bench_interleaved.h"
+#include "bench_process_memory.h"
 #include "document_reader.h"
 #include "documents_docx_builder.h"
 #include "documents_pdf_builder.h"
@@ -173,14 +174,7 @@ bool previousReadDocx(const QString &path, QString *text)
 // This process's resident-set high-water mark, in KiB.
 long peakResidentKib()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
+    return bench::processStatusKib("VmHWM:");
 }
 
 // Child mode: one extraction, then "<peak before> <peak after> <seconds> <characters>".

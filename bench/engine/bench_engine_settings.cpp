@@ -12,6 +12,7 @@
 //        mapped-plain, flash-off, flash-auto, threads-N)
 // Needs the model that bench_llama_runtime writes into ~/.cache/tessaro-bench/.
 #include "cpu_topology.h"
+#include "bench_process_memory.h"
 #include "llama_runtime.h"
 #include "prompt_builder.h"
 
@@ -44,17 +45,10 @@ QString modelPath()
         .filePath(QStringLiteral("tessaro-bench/hymt-1.8b-shape-random-q4_k_m-v1.gguf"));
 }
 
-// Kilobytes of a field ("VmRSS", "VmHWM") of /proc/self/status.
+// A memory field ("VmRSS:", "VmHWM:") of /proc/self/status in MiB; 0 when it cannot be read.
 double statusMiB(const char *field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
+    return double(std::max(0L, tessaro::bench::processStatusKib(field))) / 1024.0;
 }
 
 void resetPeakMemory()

@@ -9,6 +9,7 @@
 // the load of a busy machine falls on every configuration alike. Medians over the rounds.
 //   bench_ocr [--rounds N]   (N timed rounds after one warm-up round; 5 by default)
 #include "ocr_image_renderer.h"
+#include "bench_process_memory.h"
 #include "ocr_tessdata_folder.h"
 #include "paddle_ocr_pipeline.h"
 #include "tesseract_ocr_engine.h"
@@ -57,14 +58,7 @@ std::unique_ptr<PaddleOcrPipeline> loadPipeline(int threads, bool batching, bool
 
 long peakResidentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
+    return tessaro::bench::processStatusKib("VmHWM:");
 }
 
 // Child process: reads image paths from standard input, one per line, and answers each with one
