@@ -129,6 +129,12 @@ void OnnxModel::setThreads(int n)
     check(api.AddSessionConfigEntry(m_options.get(), "session.inter_op.allow_spinning", "0"));
 }
 
+void OnnxModel::setMemoryPattern(bool on)
+{
+    const OrtApi &api = ortApi();
+    check(on ? api.EnableMemPattern(m_options.get()) : api.DisableMemPattern(m_options.get()));
+}
+
 void OnnxModel::load(const QString &path)
 {
     const OrtApi &api = ortApi();

@@ -50,6 +50,10 @@ public:
     // between runs, for the next load(); CPU only. A spinning pool keeps its cores busy after every
     // run and slows the next session's run (the pipeline alternates three sessions).
     void setThreads(int n);
+    // Whether the session plans one block of memory for all intermediate tensors of an input size
+    // (ONNX Runtime's default, on) for the next load(). Off, tensors come from the arena as each
+    // operator needs them: a smaller peak for a large model input that changes size between runs.
+    void setMemoryPattern(bool on);
     // Opens the model file, replacing an earlier session, and reads its input and output names.
     // Throws OnnxError (missing file, not a model).
     void load(const QString &path);

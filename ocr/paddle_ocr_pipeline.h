@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace tessaro {
 
@@ -83,6 +84,9 @@ public:
 
     // Recognition batches of lines of similar width (off by default; measured in the benchmark).
     void setRecognitionBatching(bool on) { m_batchRecognition = on; }
+    // Whether several lines are read side by side, one per thread (on by default; off, each line
+    // gets every thread in turn, as measured in the benchmark).
+    void setLinesSideBySide(bool on) { m_sideBySide = on; }
     // Whether line images lose the blank stretches at their sides (on by default).
     void setLineTrimming(bool on) { m_trimLines = on; }
     // Intra-op threads for the sessions opened by the next load() (4 by default).
@@ -91,15 +95,22 @@ public:
 private:
     std::unique_ptr<OnnxModel> m_detector;
     std::unique_ptr<OnnxModel> m_recogniser;
+    // The same recogniser on one intra-op thread, for several lines read side by side.
+    std::unique_ptr<OnnxModel> m_lineRecogniser;
     std::unique_ptr<OnnxModel> m_classifier;
     QList<QByteArray> m_table;
     bool m_loaded = false;
     bool m_batchRecognition = false;
     bool m_trimLines = true;
+    bool m_sideBySide = true;
     int m_threads = 4;
 
     QList<QImage> lineImages(const QImage &image, const QList<QRect> &boxes) const;
     LineReading readUpright(const QImage &line, bool calledUpsideDown, int *readRotated) const;
+    // One recogniser run for `members` (indices into `lines`), padded to the widest; fills their
+    // readings. Throws OnnxError.
+    void readBatch(const OnnxModel &recogniser, const QList<QImage> &lines, const QList<qsizetype> &members,
+                   std::vector<LineReading> *readings) const;
     QString assemble(const QList<QRect> &boxes, const QStringList &texts, QString *error) const;
 };
 

@@ -63,6 +63,7 @@ private slots:
     void runFailures();
     void detectorOutputOfAnotherShapeEndsTheRun();
     void runtimeErrorsBecomeMessages();
+    void failureWhileLinesAreReadSideBySide();
     void linesThatReadAsNothing();
     void readsTheWholeImageWhenNothingIsDetected();
     void concurrentRunsShareTheSessions();
@@ -394,6 +395,21 @@ void TestPaddleOcrPipeline::runtimeErrorsBecomeMessages()
     QVERIFY2(error.startsWith(QStringLiteral("ONNX inference failed: ")), qPrintable(error));
     QVERIFY(error.size() > QStringLiteral("ONNX inference failed: ").size());
     qInfo() << error;
+}
+
+void TestPaddleOcrPipeline::failureWhileLinesAreReadSideBySide()
+{
+    // The detector as recogniser refuses line images 48 high (its layers want multiples of 32):
+    // every line read side by side fails on a thread of its own, and the run ends with one error
+    // instead of a crash or a partial text.
+    PaddleOcrPipeline pipeline;
+    QVERIFY(pipeline.load(detectorPath(), detectorPath(), keysPath()));
+    OcrRenderStyle style;
+    const QImage screen = renderOcrScreen(ocrLinesToWidth(style, 6, 500), style, QSize(640, 300)).image;
+    QVERIFY(pipeline.detect(screen).size() >= 6);
+    QString error;
+    QCOMPARE(pipeline.run(screen, &error), QString());
+    QVERIFY2(error.startsWith(QStringLiteral("ONNX inference failed: ")), qPrintable(error));
 }
 
 void TestPaddleOcrPipeline::linesThatReadAsNothing()
