@@ -16,6 +16,7 @@
 #include "llama_runtime.h"
 #include "prompt_builder.h"
 
+#include <gguf.h>
 #include <llama-cpp.h>
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ constexpr int kGenerated = 128;
 QString modelPath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-        .filePath(QStringLiteral("tessaro-bench/hymt-1.8b-shape-random-q4_k_m-v1.gguf"));
+        .filePath(QStringLiteral("tessaro-bench/hymt-1.8b-shape-random-q4_k_m-v2.gguf"));
 }
 
 // A memory field ("VmRSS:", "VmHWM:") of /proc/self/status in MiB; 0 when it cannot be read.
@@ -182,12 +183,18 @@ int runChild(const QString &name, bool quick)
         const Request shared = run(runtime, prompt(b), 1);
         std::printf("prompt_tokens_%d %d\nttft_%d_fresh_ms %.1f\nttft_%d_shared_ms %.1f\nreused_%d %d\n", size,
                     fresh.timings.promptTokens, size, ttftMs(fresh), size, ttftMs(shared), size, shared.reused);
+        std::printf("prompt_ms_%d_fresh %.1f\nprompt_ms_%d_shared %.1f\n", size,
+                    double(fresh.timings.promptDecodedNs) / 1e6, size, double(shared.timings.promptDecodedNs) / 1e6);
         std::printf("prompt_tps_%d %.1f\n", size,
                     (fresh.timings.promptTokens - fresh.reused) / (double(fresh.timings.promptDecodedNs) / 1e9));
         if (generate) {
             const auto &t = fresh.timings.tokenSampledNs;
             const size_t last = std::min<size_t>(t.size(), kGenerated) - 1;
             std::printf("gen_tps_%d %.2f\n", size, last > 0 ? last / (double(t[last] - t.front()) / 1e9) : 0);
+            // The first 16 tokens apart: a slowdown as the answer grows shows against them.
+            const size_t early = std::min<size_t>(last, 16);
+            std::printf("gen_tps_%d_first16 %.2f\ngenerated_%d %zu\n", size,
+                        early > 0 ? early / (double(t[early] - t.front()) / 1e9) : 0, size, t.size());
         }
         std::fflush(stdout);
     }
@@ -284,6 +291,22 @@ double readBandwidthBytesPerSecond()
     return best;
 }
 
+// Bytes of the token embedding table in the model file: generation looks up one row of it per
+// token and reads the rest of the weights whole.
+double embeddingTableBytes(const QString &path)
+{
+    gguf_init_params params{true, nullptr};
+    gguf_context *file = gguf_init_from_file(QFile::encodeName(path).constData(), params);
+    if (!file)
+        return 0;
+    double bytes = 0;
+    const int64_t id = gguf_find_tensor(file, "token_embd.weight");
+    if (id >= 0)
+        bytes = double(gguf_get_tensor_size(file, id));
+    gguf_free(file);
+    return bytes;
+}
+
 double ratio(double a, double b)
 {
     return b > 0 ? a / b : 0;
@@ -335,8 +358,11 @@ int main(int argc, char *argv[])
     const Figures s = main.value(QStringLiteral("shipped"));
     std::printf("%-40s %12s %12s %8s\n", "", "defaults", "shipped", "ratio");
     row("threads", d, s, "threads", "%.0f");
+    row("prompt tokens, 50-token source", d, s, "prompt_tokens_50", "%.0f");
+    row("prompt tokens/s (50-token source)", d, s, "prompt_tps_50", "%.1f");
     row("prompt tokens/s (2,000-token source)", d, s, "prompt_tps_2000", "%.1f");
     row("generation tokens/s", d, s, "gen_tps_50", "%.2f");
+    row("generation tokens/s, first 16 tokens", d, s, "gen_tps_50_first16", "%.2f");
     row("first token, 50-token source (ms)", d, s, "ttft_50_fresh_ms", "%.0f");
     row("first token, 50, shared prefix (ms)", d, s, "ttft_50_shared_ms", "%.0f");
     row("first token, 2,000-token source (ms)", d, s, "ttft_2000_fresh_ms", "%.0f");
@@ -353,6 +379,11 @@ int main(int argc, char *argv[])
     const double genShare = ratio(s.value(QStringLiteral("gen_tps_50")), bound);
     std::printf("  generation at %.2f of the bandwidth bound, goal >= 0.8: %s\n", genShare,
                 genShare >= 0.8 ? "met" : "NOT met");
+    const double readPerToken = modelMiB * 1024 * 1024 - embeddingTableBytes(modelPath());
+    std::printf("    (counting only the %.0f MiB read per token, without the token embedding table: a bound of "
+                "%.1f tokens/s, generation at %.2f of it)\n",
+                readPerToken / (1024 * 1024), bandwidth / readPerToken,
+                ratio(s.value(QStringLiteral("gen_tps_50")), bandwidth / readPerToken));
     const double rssShare = ratio(std::max(s.value(QStringLiteral("rss_peak_mib")),
                                            s.value(QStringLiteral("rss_load_mib"))), modelMiB);
     std::printf("  resident memory %.2f x the model file, goal <= 1.3: %s\n\n", rssShare,

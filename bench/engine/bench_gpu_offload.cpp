@@ -57,7 +57,7 @@ QString benchModelPath()
     const QString cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                                  .filePath(QStringLiteral("tessaro-bench"));
     QDir().mkpath(cacheDir);
-    return QDir(cacheDir).filePath(QStringLiteral("hymt-1.8b-shape-random-q4_k_m-v1.gguf"));
+    return QDir(cacheDir).filePath(QStringLiteral("hymt-1.8b-shape-random-q4_k_m-v2.gguf"));
 }
 
 // A prompt of letters whose chat-formatted form has about `tokens` tokens.

@@ -209,7 +209,7 @@ int main(int argc, char *argv[])
     const QString cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                                  .filePath(QStringLiteral("tessaro-bench"));
     QDir().mkpath(cacheDir);
-    const QString modelPath = QDir(cacheDir).filePath(QStringLiteral("hymt-1.8b-shape-random-q4_k_m-v1.gguf"));
+    const QString modelPath = QDir(cacheDir).filePath(QStringLiteral("hymt-1.8b-shape-random-q4_k_m-v2.gguf"));
     if (!QFileInfo::exists(modelPath)) {
         std::printf("Writing the benchmark model to %s ...\n", qPrintable(modelPath));
         std::fflush(stdout);

@@ -3,8 +3,12 @@
 #include <ggml.h>
 #include <gguf.h>
 
+#include "language_table.h"
+#include "prompt_builder.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 #include <QVector>
 
@@ -24,6 +28,29 @@ struct GgmlContextDeleter {
 struct GgufContextDeleter {
     void operator()(gguf_context *ctx) const { gguf_free(ctx); }
 };
+
+// Every character outside ASCII that the program's instructions and language names use, one token
+// each. Without them a Chinese instruction falls back to three byte tokens per character, and a
+// prompt would be about a hundred tokens longer than the real model's tokenizer makes it.
+std::vector<QByteArray> instructionCharacters()
+{
+    QString all;
+    for (const LanguageEntry &target : kLanguageTable) {
+        for (int style = 0; style < 3; ++style) {
+            for (const QString &glossary : {QString(), QStringLiteral("g")})
+                all += buildTranslatePrompt(QStringLiteral("x"), 1, target.code, style, glossary);
+        }
+    }
+    std::vector<QByteArray> characters;
+    QSet<uint> seen;
+    for (const uint c : all.toUcs4()) {
+        if (c >= 0x80 && !seen.contains(c)) {
+            seen.insert(c);
+            characters.push_back(QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1).toUtf8());
+        }
+    }
+    return characters;
+}
 
 constexpr int kSpecialTokens = 5;      // <unk> <s> </s> <|im_start|> <|im_end|>
 constexpr float kWeightScale = 0.035f; // uniform in [-scale, scale]: a standard deviation of about 0.02
@@ -162,6 +189,10 @@ bool writeRandomQ4KMModel(const BenchModelShape &shape, const QString &path, QSt
     for (int b = 0; b < 256; ++b) {
         texts.push_back(QByteArray("<0x") + QByteArray::number(b, 16).toUpper().rightJustified(2, '0') + '>');
         kinds.push_back(6);
+    }
+    for (const QByteArray &character : instructionCharacters()) {
+        texts.push_back(character);
+        kinds.push_back(1);
     }
     while (int(texts.size()) < shape.vocabulary) {
         texts.push_back("w" + QByteArray::number(qulonglong(texts.size())).rightJustified(6, '0'));
