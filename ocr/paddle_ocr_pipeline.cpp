@@ -274,12 +274,12 @@ QList<LineReading> PaddleOcrPipeline::readLines(const QList<QImage> &lines) cons
     std::reverse(batches.begin(), batches.end());
 
     // One recogniser run of a line image keeps one core busy far better than it keeps several
-    // (four threads read a screen of lines 1.5 times as fast as one): lines are read side by side
-    // instead, each with the one-thread recogniser. A single line gets all threads in one run.
-    // Every run holds memory for its input (the 6,625 scores of each column above all): two at a
-    // time read a screen 1.6 times as fast as one line after the other on four threads and keep
-    // the process's peak near where it was; four at a time were 2.6 times as fast, but raised the
-    // peak by 130 MB.
+    // (measured on rendered screens, four threads read them only 1.1 times as fast as one): lines
+    // are read side by side instead, each with the one-thread recogniser. A single line gets all
+    // threads in one run. Every run holds memory for its input (the 6,625 scores of each column
+    // above all): two at a time read the screens 1.3 times as fast as one line after the other on
+    // four threads, with the process's peak at 324 MB; four at a time were 2.4 times as fast, but
+    // peaked at 411 MB.
     std::vector<LineReading> results(size_t(lines.size()));
     const bool sideBySide = m_sideBySide && batches.size() > 1 && m_lineRecogniser && m_threads > 1;
     const OnnxModel &recogniser = sideBySide ? *m_lineRecogniser : *m_recogniser;
