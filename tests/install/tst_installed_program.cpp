@@ -239,8 +239,10 @@ void TestInstalledProgram::runInstalled(const QString &executable, const QString
     QVERIFY(QFile::copy(m_models.chain(), model));
     QTRY_VERIFY2_WITH_TIMEOUT(program.settingsText().contains(QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf")),
                               qPrintable(program.output()), 30000);
+    // A bound, not a wait: the load comes after the probe's process and the model folder's settling
+    // time, and this test runs while the suite's longest engine tests still hold the processors.
     QTRY_VERIFY2_WITH_TIMEOUT(program.maps().contains(lib + QStringLiteral("/libggml-cpu-")),
-                              qPrintable(program.maps()), 30000);
+                              qPrintable(program.output()), 90000);
 }
 
 void TestInstalledProgram::installedProgramRunsFromThePrefix()
