@@ -163,9 +163,13 @@ RuntimeSettings RuntimeSettings::shipped(int gpuLayers)
 {
     RuntimeSettings settings;
     settings.threads = physicalCoreCount();
-    // On the CPU the benchmark measured flash attention off as faster at 300 and 2,000 tokens;
-    // with layers on a GPU the library's own per-device choice stays.
-    settings.flashAttention = gpuLayers > 0 ? FlashAttention::Auto : FlashAttention::Off;
+    // The library's own per-device choice, on the CPU as with GPU layers. On the CPU the benchmark
+    // (three interleaved rounds, realistic prompts) measured it against flash attention off at 1.22
+    // and 1.31 times the prompt speed for 300 and 2,000 tokens, 1.06 and 0.93 times the generation
+    // speed, and 84 MiB less at the peak of a 2,000-token request, since no attention-score matrix
+    // is built. Off stays in RuntimeSettings for the benchmark.
+    Q_UNUSED(gpuLayers);
+    settings.flashAttention = FlashAttention::Auto;
     settings.memory = Memory::ReadRepacked;
     settings.reusePrefix = true;
     return settings;

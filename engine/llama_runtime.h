@@ -42,8 +42,9 @@ struct RuntimeSettings {
     bool reusePrefix = false;
 
     static RuntimeSettings libraryDefaults();
-    // Physical cores for threads, the flash-attention choice measured for CPU-only and offloaded
-    // runs, weights read and repacked once, prefix reuse on.
+    // Physical cores for threads, the library's flash-attention choice (measured as the faster on
+    // the CPU too; the same with or without GPU layers), weights read and repacked once, prefix
+    // reuse on.
     static RuntimeSettings shipped(int gpuLayers);
 };
 
