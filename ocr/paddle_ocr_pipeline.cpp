@@ -244,9 +244,8 @@ LineReading PaddleOcrPipeline::readLine(const QImage &line) const
 
 QList<LineReading> PaddleOcrPipeline::readLines(const QList<QImage> &lines) const
 {
-    QList<LineReading> readings(lines.size());
     if (!m_recogniser)
-        return readings;
+        return QList<LineReading>(lines.size());
     QList<qsizetype> order;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!lines[i].isNull())
@@ -310,9 +309,7 @@ QList<LineReading> PaddleOcrPipeline::readLines(const QList<QImage> &lines) cons
         worker.join();
     if (failure)
         std::rethrow_exception(failure);
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        readings[i] = results[size_t(i)];
-    return readings;
+    return QList<LineReading>(results.begin(), results.end());
 }
 
 void PaddleOcrPipeline::readBatch(const OnnxModel &recogniser, const QList<QImage> &lines,
