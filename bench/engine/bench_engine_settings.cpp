@@ -1,10 +1,13 @@
 // The runtime under the library's defaults against the settings the program ships, side by side in
 // one run on the 1.8B-shaped Q4_K_M benchmark model: prompt and generation speed, time to first
 // token for 50- and 2,000-token sources with and without a prefix shared with the request before,
-// resident memory after load and at the peak of the requests, and load time. Then the memory and
-// flash-attention choices one by one. Every configuration runs in a process of its own (resident
+// resident memory after load and at the peak of the requests, load time, and generation against the
+// bound that the memory's read bandwidth sets, measured in each child right after its requests.
+// Then the memory and flash-attention choices one by one. Every configuration runs in a process of its own (resident
 // memory is per process), the configurations take turns round by round, and each figure is the
-// median of its rounds: the machine is shared and noisy.
+// median of its rounds: the machine is shared and noisy. Each run is also printed on its own line
+// with the share of processor time the virtual machine's host took meanwhile; generation on every
+// core slows down several times when the host takes even one percent.
 //
 // Usage: bench_engine_settings [rounds] [--skip-choices]   (default 3 rounds)
 //        bench_engine_settings --child[-quick] <configuration>   one configuration's figures only
@@ -27,10 +30,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -132,126 +138,6 @@ double ttftMs(const Request &r)
     return r.timings.tokenSampledNs.empty() ? 0 : double(r.timings.tokenSampledNs.front()) / 1e6;
 }
 
-// The child: loads under one setting, runs the requests, prints "name value" lines.
-int runChild(const QString &name, bool quick)
-{
-    RuntimeSettings settings;
-    if (!settingsNamed(name, &settings))
-        return 2;
-    llama_model_params vocabParams = llama_model_default_params();
-    vocabParams.vocab_only = true;
-    QElapsedTimer timer;
-    LlamaRuntime runtime;
-    timer.start();
-    if (!runtime.load(modelPath(), 0, settings)) {
-        std::fprintf(stderr, "cannot load %s\n", qPrintable(modelPath()));
-        return 1;
-    }
-    const double loadMs = double(timer.nsecsElapsed()) / 1e6;
-    const double rssLoad = statusMiB("VmRSS:");
-    resetPeakMemory();
-    llama_model_ptr vocabModel(llama_model_load_from_file(QFile::encodeName(modelPath()).constData(), vocabParams));
-    const llama_vocab *vocab = llama_model_get_vocab(vocabModel.get());
-
-    // English to Chinese, the Chinese instruction; the "other" prompt uses the English instruction,
-    // so that only the chat template's opening is shared with it.
-    auto prompt = [](const QString &text) { return buildTranslatePrompt(text, 2, 1, 0, QString()); };
-    auto other = [](const QString &text) { return buildTranslatePrompt(text, 5, 6, 0, QString()); };
-    std::printf("threads %d\nload_ms %.1f\nrss_load_mib %.1f\n", runtime.threadCount(), loadMs, rssLoad);
-    std::fflush(stdout);
-
-    if (quick) {
-        // Memory and load time with one short request: what the weight-memory choice changes.
-        const Request r = run(runtime, prompt(sourceOfTokens(vocab, 300, 'a')), 16);
-        const auto &t = r.timings.tokenSampledNs;
-        std::printf("prompt_tps_300 %.1f\ngen_tps_300 %.2f\nrss_peak_mib %.1f\n",
-                    r.timings.promptTokens / (double(r.timings.promptDecodedNs) / 1e9),
-                    t.size() > 1 ? (t.size() - 1) / (double(t.back() - t.front()) / 1e9) : 0, statusMiB("VmHWM:"));
-        return 0;
-    }
-    run(runtime, other(sourceOfTokens(vocab, 20, 'w')), 2); // warm-up, first touch of every page
-    // The flash-attention comparison generates at both lengths; the main table needs generation
-    // once, and only the first token elsewhere.
-    const bool flash = name.startsWith(QLatin1String("flash"));
-    const std::vector<int> sizes = flash ? std::vector<int>{300, 2000} : std::vector<int>{50, 2000};
-    for (const int size : sizes) {
-        const QString a = sourceOfTokens(vocab, size, 'a');
-        const QString b = sourceOfTokens(vocab, size, 'b');
-        run(runtime, other(b), 1);
-        const bool generate = flash || size == 50;
-        const Request fresh = run(runtime, prompt(a), generate ? kGenerated : 1);
-        const Request shared = run(runtime, prompt(b), 1);
-        std::printf("prompt_tokens_%d %d\nttft_%d_fresh_ms %.1f\nttft_%d_shared_ms %.1f\nreused_%d %d\n", size,
-                    fresh.timings.promptTokens, size, ttftMs(fresh), size, ttftMs(shared), size, shared.reused);
-        std::printf("prompt_ms_%d_fresh %.1f\nprompt_ms_%d_shared %.1f\n", size,
-                    double(fresh.timings.promptDecodedNs) / 1e6, size, double(shared.timings.promptDecodedNs) / 1e6);
-        std::printf("prompt_tps_%d %.1f\n", size,
-                    (fresh.timings.promptTokens - fresh.reused) / (double(fresh.timings.promptDecodedNs) / 1e9));
-        if (generate) {
-            const auto &t = fresh.timings.tokenSampledNs;
-            const size_t last = std::min<size_t>(t.size(), kGenerated) - 1;
-            std::printf("gen_tps_%d %.2f\n", size, last > 0 ? last / (double(t[last] - t.front()) / 1e9) : 0);
-            // The first 16 tokens apart: a slowdown as the answer grows shows against them.
-            const size_t early = std::min<size_t>(last, 16);
-            std::printf("gen_tps_%d_first16 %.2f\ngenerated_%d %zu\n", size,
-                        early > 0 ? early / (double(t[early] - t.front()) / 1e9) : 0, size, t.size());
-        }
-        std::fflush(stdout);
-    }
-    std::printf("rss_peak_mib %.1f\n", statusMiB("VmHWM:"));
-    return 0;
-}
-
-using Figures = QMap<QString, double>;
-
-Figures runConfiguration(const QString &name)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), name});
-    child.waitForFinished(-1);
-    Figures figures;
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2)
-            figures.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
-    }
-    if (child.exitCode() != 0)
-        std::fprintf(stderr, "configuration %s failed\n", qPrintable(name));
-    return figures;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Every configuration `rounds` times, taking turns, the order reversed every other round.
-QMap<QString, Figures> interleaved(const QStringList &names, int rounds)
-{
-    QMap<QString, QMap<QString, std::vector<double>>> all;
-    for (int r = 0; r < rounds; ++r) {
-        QStringList order = names;
-        if (r % 2)
-            std::reverse(order.begin(), order.end());
-        for (const QString &name : order) {
-            const Figures f = runConfiguration(name);
-            for (auto it = f.begin(); it != f.end(); ++it)
-                all[name][it.key()].push_back(it.value());
-        }
-    }
-    QMap<QString, Figures> medians;
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        for (auto field = it->begin(); field != it->end(); ++field)
-            medians[it.key()][field.key()] = median(field.value());
-    }
-    return medians;
-}
-
 // Read bandwidth of the memory with one thread per physical core: the best of a few passes over a
 // buffer far larger than the caches.
 double readBandwidthBytesPerSecond()
@@ -307,6 +193,194 @@ double embeddingTableBytes(const QString &path)
     return bytes;
 }
 
+// Time the host took from this virtual machine's processors (the "steal" column of /proc/stat),
+// in clock ticks since boot; 0 where the kernel does not count it.
+long long stolenTicks()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    return fields.size() > 8 ? fields[8].toLongLong() : 0;
+}
+
+// The source texts of one child, made from a vocabulary-only copy of the model that is freed again
+// before the runtime loads: the program holds no second vocabulary, so neither may the figures.
+struct Sources {
+    QString warmUp;
+    QString quick;
+    std::vector<int> sizes;
+    std::vector<QString> fresh, shared;
+};
+
+bool makeSources(bool flash, Sources *sources)
+{
+    llama_model_params vocabParams = llama_model_default_params();
+    vocabParams.vocab_only = true;
+    llama_model_ptr vocabModel(llama_model_load_from_file(QFile::encodeName(modelPath()).constData(), vocabParams));
+    if (!vocabModel)
+        return false;
+    const llama_vocab *vocab = llama_model_get_vocab(vocabModel.get());
+    sources->warmUp = sourceOfTokens(vocab, 20, 'w');
+    sources->quick = sourceOfTokens(vocab, 300, 'a');
+    // The flash-attention comparison generates at both lengths; the main table needs generation
+    // once, and only the first token elsewhere.
+    sources->sizes = flash ? std::vector<int>{300, 2000} : std::vector<int>{50, 2000};
+    for (const int size : sources->sizes) {
+        sources->fresh.push_back(sourceOfTokens(vocab, size, 'a'));
+        sources->shared.push_back(sourceOfTokens(vocab, size, 'b'));
+    }
+    vocabModel.reset();
+    malloc_trim(0);
+    return true;
+}
+
+// The child: loads under one setting, runs the requests, prints "name value" lines.
+int runChild(const QString &name, bool quick)
+{
+    RuntimeSettings settings;
+    if (!settingsNamed(name, &settings))
+        return 2;
+    const bool flash = name.startsWith(QLatin1String("flash"));
+    Sources sources;
+    if (!makeSources(flash, &sources)) {
+        std::fprintf(stderr, "cannot read the vocabulary of %s\n", qPrintable(modelPath()));
+        return 1;
+    }
+    const long long stolenAtStart = stolenTicks();
+    QElapsedTimer timer;
+    LlamaRuntime runtime;
+    timer.start();
+    if (!runtime.load(modelPath(), 0, settings)) {
+        std::fprintf(stderr, "cannot load %s\n", qPrintable(modelPath()));
+        return 1;
+    }
+    const double loadMs = double(timer.nsecsElapsed()) / 1e6;
+    const double rssLoad = statusMiB("VmRSS:");
+    resetPeakMemory();
+
+    // English to Chinese, the Chinese instruction; the "other" prompt uses the English instruction,
+    // so that only the chat template's opening is shared with it.
+    auto prompt = [](const QString &text) { return buildTranslatePrompt(text, 2, 1, 0, QString()); };
+    auto other = [](const QString &text) { return buildTranslatePrompt(text, 5, 6, 0, QString()); };
+    std::printf("threads %d\nload_ms %.1f\nrss_load_mib %.1f\n", runtime.threadCount(), loadMs, rssLoad);
+    std::fflush(stdout);
+    auto printStolen = [&] {
+        // Percent of all processors' time over the child's run.
+        const double ticks = double(stolenTicks() - stolenAtStart);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double perSecond = double(sysconf(_SC_CLK_TCK)) * double(std::max(1, QThread::idealThreadCount()));
+        std::printf("stolen_percent %.1f\n", seconds > 0 ? 100.0 * ticks / (seconds * perSecond) : 0);
+    };
+
+    if (quick) {
+        // Memory and load time with one short request: what the weight-memory choice changes.
+        const Request r = run(runtime, prompt(sources.quick), 16);
+        const auto &t = r.timings.tokenSampledNs;
+        std::printf("prompt_tps_300 %.1f\ngen_tps_300 %.2f\nrss_peak_mib %.1f\n",
+                    r.timings.promptTokens / (double(r.timings.promptDecodedNs) / 1e9),
+                    t.size() > 1 ? (t.size() - 1) / (double(t.back() - t.front()) / 1e9) : 0, statusMiB("VmHWM:"));
+        printStolen();
+        return 0;
+    }
+    run(runtime, other(sources.warmUp), 2); // warm-up, first touch of every page
+    double firstGenerationTps = 0; // after the shorter source
+    for (size_t i = 0; i < sources.sizes.size(); ++i) {
+        const int size = sources.sizes[i];
+        run(runtime, other(sources.shared[i]), 1);
+        const bool generate = flash || size == 50;
+        const Request fresh = run(runtime, prompt(sources.fresh[i]), generate ? kGenerated : 1);
+        const Request shared = run(runtime, prompt(sources.shared[i]), 1);
+        std::printf("prompt_tokens_%d %d\nttft_%d_fresh_ms %.1f\nttft_%d_shared_ms %.1f\nreused_%d %d\n", size,
+                    fresh.timings.promptTokens, size, ttftMs(fresh), size, ttftMs(shared), size, shared.reused);
+        std::printf("prompt_ms_%d_fresh %.1f\nprompt_ms_%d_shared %.1f\n", size,
+                    double(fresh.timings.promptDecodedNs) / 1e6, size, double(shared.timings.promptDecodedNs) / 1e6);
+        std::printf("prompt_tps_%d %.1f\n", size,
+                    (fresh.timings.promptTokens - fresh.reused) / (double(fresh.timings.promptDecodedNs) / 1e9));
+        if (generate) {
+            const auto &t = fresh.timings.tokenSampledNs;
+            const size_t last = std::min<size_t>(t.size(), kGenerated) - 1;
+            const double tps = last > 0 ? last / (double(t[last] - t.front()) / 1e9) : 0;
+            if (i == 0)
+                firstGenerationTps = tps;
+            std::printf("gen_tps_%d %.2f\n", size, tps);
+            // The first 16 tokens apart: a slowdown as the answer grows shows against them.
+            const size_t early = std::min<size_t>(last, 16);
+            std::printf("gen_tps_%d_first16 %.2f\ngenerated_%d %zu\n", size,
+                        early > 0 ? early / (double(t[early] - t.front()) / 1e9) : 0, size, t.size());
+        }
+        std::fflush(stdout);
+    }
+    std::printf("rss_peak_mib %.1f\n", statusMiB("VmHWM:"));
+    printStolen();
+    // The bound for this child's generation, measured right after it: the host's memory traffic
+    // changes from minute to minute, so a bound taken once at the start would not fit every child.
+    const double bandwidth = readBandwidthBytesPerSecond();
+    const double modelBytes = double(QFileInfo(modelPath()).size());
+    const double perToken = modelBytes - embeddingTableBytes(modelPath());
+    std::printf("bandwidth_gbs %.2f\nbound_share %.3f\nbound_share_without_embeddings %.3f\n", bandwidth / 1e9,
+                firstGenerationTps * modelBytes / bandwidth, firstGenerationTps * perToken / bandwidth);
+    std::fflush(stdout);
+    return 0;
+}
+
+using Figures = QMap<QString, double>;
+
+Figures runConfiguration(const QString &name)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), name});
+    child.waitForFinished(-1);
+    Figures figures;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            figures.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
+    }
+    if (child.exitCode() != 0)
+        std::fprintf(stderr, "configuration %s failed\n", qPrintable(name));
+    return figures;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Every configuration `rounds` times, taking turns, the order reversed every other round.
+QMap<QString, Figures> interleaved(const QStringList &names, int rounds)
+{
+    QMap<QString, QMap<QString, std::vector<double>>> all;
+    for (int r = 0; r < rounds; ++r) {
+        QStringList order = names;
+        if (r % 2)
+            std::reverse(order.begin(), order.end());
+        for (const QString &name : order) {
+            const Figures f = runConfiguration(name);
+            // Each run on its own line as well: a run that fell into one of the host's slow periods
+            // shows here, beside the share of time the host took.
+            std::printf("  round %d %-16s first token %7.0f ms, generation %6.2f tokens/s, host took %4.1f %%\n",
+                        r + 1, qPrintable(name), f.value(QStringLiteral("ttft_50_fresh_ms")),
+                        f.value(QStringLiteral("gen_tps_50"), f.value(QStringLiteral("gen_tps_300"))),
+                        f.value(QStringLiteral("stolen_percent")));
+            std::fflush(stdout);
+            for (auto it = f.begin(); it != f.end(); ++it)
+                all[name][it.key()].push_back(it.value());
+        }
+    }
+    QMap<QString, Figures> medians;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        for (auto field = it->begin(); field != it->end(); ++field)
+            medians[it.key()][field.key()] = median(field.value());
+    }
+    return medians;
+}
+
 double ratio(double a, double b)
 {
     return b > 0 ? a / b : 0;
@@ -347,10 +421,7 @@ int main(int argc, char *argv[])
     const double modelMiB = double(QFileInfo(modelPath()).size()) / (1024.0 * 1024.0);
     std::printf("Model: %s (%.0f MiB); processors allowed: %d, physical cores: %d; median of %d rounds\n",
                 qPrintable(modelPath()), modelMiB, int(allowedProcessors().size()), physicalCoreCount(), rounds);
-    const double bandwidth = readBandwidthBytesPerSecond();
-    const double bound = bandwidth / (modelMiB * 1024 * 1024);
-    std::printf("Memory read bandwidth: %.1f GB/s, so at most %.1f generated tokens/s for this model\n\n",
-                bandwidth / 1e9, bound);
+    std::printf("\n");
     std::fflush(stdout);
 
     const QMap<QString, Figures> main = interleaved({QStringLiteral("defaults"), QStringLiteral("shipped")}, rounds);
@@ -363,6 +434,7 @@ int main(int argc, char *argv[])
     row("prompt tokens/s (2,000-token source)", d, s, "prompt_tps_2000", "%.1f");
     row("generation tokens/s", d, s, "gen_tps_50", "%.2f");
     row("generation tokens/s, first 16 tokens", d, s, "gen_tps_50_first16", "%.2f");
+    row("generation / memory-bandwidth bound", d, s, "bound_share", "%.2f");
     row("first token, 50-token source (ms)", d, s, "ttft_50_fresh_ms", "%.0f");
     row("first token, 50, shared prefix (ms)", d, s, "ttft_50_shared_ms", "%.0f");
     row("first token, 2,000-token source (ms)", d, s, "ttft_2000_fresh_ms", "%.0f");
@@ -371,19 +443,22 @@ int main(int argc, char *argv[])
     row("resident memory after load (MiB)", d, s, "rss_load_mib", "%.0f");
     row("resident memory, peak of the requests (MiB)", d, s, "rss_peak_mib", "%.0f");
     row("load time (ms)", d, s, "load_ms", "%.0f");
+    row("processor time the host took (%)", d, s, "stolen_percent", "%.1f");
     std::printf("Ratios are shipped / defaults.\n\nGoals for the shipped settings:\n");
     const bool manyCores = physicalCoreCount() >= 8;
     const double ttft = s.value(QStringLiteral("ttft_50_fresh_ms")) / 1000.0;
     std::printf("  first token for a 50-token source %.3f s, goal < 0.35 s on >= 8 cores: %s\n", ttft,
                 !manyCores ? "not applicable (fewer cores)" : ttft < 0.35 ? "met" : "NOT met");
-    const double genShare = ratio(s.value(QStringLiteral("gen_tps_50")), bound);
+    const double bandwidth = s.value(QStringLiteral("bandwidth_gbs")) * 1e9;
+    const double genShare = s.value(QStringLiteral("bound_share"));
     std::printf("  generation at %.2f of the bandwidth bound, goal >= 0.8: %s\n", genShare,
                 genShare >= 0.8 ? "met" : "NOT met");
-    const double readPerToken = modelMiB * 1024 * 1024 - embeddingTableBytes(modelPath());
-    std::printf("    (counting only the %.0f MiB read per token, without the token embedding table: a bound of "
-                "%.1f tokens/s, generation at %.2f of it)\n",
-                readPerToken / (1024 * 1024), bandwidth / readPerToken,
-                ratio(s.value(QStringLiteral("gen_tps_50")), bandwidth / readPerToken));
+    std::printf("    (read bandwidth measured after each run, median %.1f GB/s: at most %.1f tokens/s for the "
+                "%.0f MiB file; counting only the %.0f MiB read per token, without the token embedding table, "
+                "generation is at %.2f of its bound)\n",
+                bandwidth / 1e9, ratio(bandwidth, modelMiB * 1024 * 1024), modelMiB,
+                modelMiB - embeddingTableBytes(modelPath()) / (1024 * 1024),
+                s.value(QStringLiteral("bound_share_without_embeddings")));
     const double rssShare = ratio(std::max(s.value(QStringLiteral("rss_peak_mib")),
                                            s.value(QStringLiteral("rss_load_mib"))), modelMiB);
     std::printf("  resident memory %.2f x the model file, goal <= 1.3: %s\n\n", rssShare,
