@@ -91,6 +91,11 @@ void OnnxModel::SessionDeleter::operator()(OrtSession *session) const
     ortApi().ReleaseSession(session);
 }
 
+void OnnxModel::RunOptionsDeleter::operator()(OrtRunOptions *options) const
+{
+    ortApi().ReleaseRunOptions(options);
+}
+
 void OnnxModel::NameDeleter::operator()(char *name) const
 {
     // The default allocator is process-wide and never released; freeing cannot fail usefully here.
@@ -133,6 +138,20 @@ void OnnxModel::setMemoryPattern(bool on)
 {
     const OrtApi &api = ortApi();
     check(on ? api.EnableMemPattern(m_options.get()) : api.DisableMemPattern(m_options.get()));
+}
+
+void OnnxModel::setReleaseArenaAfterRun(bool on)
+{
+    if (!on) {
+        m_runOptions.reset();
+        return;
+    }
+    const OrtApi &api = ortApi();
+    OrtRunOptions *options = nullptr;
+    check(api.CreateRunOptions(&options));
+    m_runOptions.reset(options);
+    // Read by the session during Run only; one set of options serves every run and thread.
+    check(api.AddRunConfigEntry(options, "memory.enable_memory_arena_shrinkage", "cpu:0"));
 }
 
 void OnnxModel::load(const QString &path)
@@ -189,7 +208,7 @@ std::vector<OnnxValue> OnnxModel::run(float *data, int64_t height, int64_t width
 
     std::vector<OrtValue *> rawOutputs(m_outputNamePointers.size(), nullptr);
     const OrtValue *inputs[1] = {input.get()};
-    check(api.Run(m_session.get(), nullptr, m_inputNamePointers.data(), inputs, 1, m_outputNamePointers.data(),
+    check(api.Run(m_session.get(), m_runOptions.get(), m_inputNamePointers.data(), inputs, 1, m_outputNamePointers.data(),
                   m_outputNamePointers.size(), rawOutputs.data()));
     std::vector<OnnxValue> outputs;
     outputs.reserve(rawOutputs.size());

@@ -54,6 +54,10 @@ public:
     // (ONNX Runtime's default, on) for the next load(). Off, tensors come from the arena as each
     // operator needs them: a smaller peak for a large model input that changes size between runs.
     void setMemoryPattern(bool on);
+    // Whether every run ends by giving the arena's wholly free blocks back to the system allocator
+    // (off by default). For a session that runs once per image while others run many times after
+    // it: its memory for the image's size does not stay beside theirs. Throws OnnxError.
+    void setReleaseArenaAfterRun(bool on);
     // Opens the model file, replacing an earlier session, and reads its input and output names.
     // Throws OnnxError (missing file, not a model).
     void load(const QString &path);
@@ -85,6 +89,9 @@ private:
     struct SessionDeleter {
         void operator()(OrtSession *session) const;
     };
+    struct RunOptionsDeleter {
+        void operator()(OrtRunOptions *options) const;
+    };
     struct NameDeleter {
         void operator()(char *name) const;
     };
@@ -93,6 +100,7 @@ private:
     std::unique_ptr<OrtEnv, EnvDeleter> m_env;
     std::unique_ptr<OrtSessionOptions, SessionOptionsDeleter> m_options;
     std::unique_ptr<OrtSession, SessionDeleter> m_session;
+    std::unique_ptr<OrtRunOptions, RunOptionsDeleter> m_runOptions; // null: the library's defaults
     std::vector<OwnedName> m_inputNames;
     std::vector<OwnedName> m_outputNames;
     std::vector<const char *> m_inputNamePointers;

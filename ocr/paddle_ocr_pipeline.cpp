@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -33,8 +35,8 @@ constexpr qsizetype kClassifierBatch = 8;
 // (in input pixels: at least this many, or a tenth of the narrowest width).
 constexpr qsizetype kRecognitionBatch = 8;
 constexpr int kRecognitionPadding = 32;
-// Lines read at the same time, each on one thread.
-constexpr size_t kLinesSideBySide = 2;
+// Lines read at the same time, each on one thread (never more than the pipeline's threads).
+constexpr size_t kLinesSideBySide = 4;
 
 // ImageNet mean and 1 / (255 * std) on the 0-255 scale, as the detector was trained.
 constexpr ChannelValues kDetectionMean{123.675f, 116.28f, 103.53f};
@@ -95,11 +97,24 @@ double elapsedMs(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// glibc's malloc serves a block of 128 KiB or more from a mapping of its own, given back when it is
+// freed, but every such free raises that threshold to the block's size (up to 32 MB): from then on
+// the line images, input tensors and outputs of the worker threads come from per-thread heaps,
+// which keep their memory after the run. A fixed threshold, at glibc's starting value, stops that.
+// Measured on rendered screens, four lines at a time: the peak fell from 376 to 348 MB, no slower.
+// Process-wide and harmless elsewhere; set once, when the first model opens.
+void keepLargeBlocksOutOfHeaps()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+}
+
 // Without memory plans: a plan is one block for all intermediate tensors of an input size, and
 // screenshots and lines come in ever new sizes. Measured on rendered screens, reading lines one
 // after the other, the process's peak fell from 353 to 278 MB, at no cost in time that showed.
 std::unique_ptr<OnnxModel> openModel(const QString &path, int threads)
 {
+    keepLargeBlocksOutOfHeaps();
     std::unique_ptr<OnnxModel> model = OnnxModel::create();
     model->setThreads(threads);
     model->setMemoryPattern(false);
@@ -139,6 +154,10 @@ bool PaddleOcrPipeline::load(const QString &detectorPath, const QString &recogni
 
     try {
         m_detector = openModel(detectorPath, m_threads);
+        // Detection runs once per image, before every line is read: its arena blocks for a full
+        // screenshot (the largest tensors of the whole run) would otherwise stay beside the
+        // recognisers' (measured: the peak for four lines at a time fell from 348 to 332 MB).
+        m_detector->setReleaseArenaAfterRun(true);
         m_recogniser = openModel(recogniserPath, m_threads);
         if (m_threads > 1)
             m_lineRecogniser = openModel(recogniserPath, 1);
@@ -276,9 +295,9 @@ QList<LineReading> PaddleOcrPipeline::readLines(const QList<QImage> &lines) cons
     // (measured on rendered screens, four threads read them only 1.1 times as fast as one): lines
     // are read side by side instead, each with the one-thread recogniser. A single line gets all
     // threads in one run. Every run holds memory for its input (the 6,625 scores of each column
-    // above all): two at a time read the screens 1.3 times as fast as one line after the other on
-    // four threads, with the process's peak at 324 MB; four at a time were 2.4 times as fast, but
-    // peaked at 411 MB.
+    // above all), which the detector's released arena and the fixed malloc threshold make room
+    // for: four at a time read the screens 2.4 times as fast as one line after the other on four
+    // threads, two at a time 1.3 times.
     std::vector<LineReading> results(size_t(lines.size()));
     const bool sideBySide = m_sideBySide && batches.size() > 1 && m_lineRecogniser && m_threads > 1;
     const OnnxModel &recogniser = sideBySide ? *m_lineRecogniser : *m_recogniser;

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <vector>
 
 using namespace tessaro;
@@ -26,6 +27,7 @@ private slots:
     void readsNamesAndRunsTheClassifier();
     void failuresThrowWithTheRuntimeMessage();
     void requireShapeNamesBothShapes();
+    void releasingTheArenaKeepsOutputsAndResults();
 };
 
 void TestOnnxModel::readsNamesAndRunsTheClassifier()
@@ -94,6 +96,52 @@ void TestOnnxModel::requireShapeNamesBothShapes()
     } catch (const OnnxError &e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("map has shape [1, 2], expected [1, 1, 32, 32]"));
     }
+}
+
+
+// A session that gives its free arena blocks back after every run: an output still held from the
+// run before (its block is not free) keeps its values, and every run reads as without the release.
+void TestOnnxModel::releasingTheArenaKeepsOutputsAndResults()
+{
+    auto open = [](bool release) {
+        std::unique_ptr<OnnxModel> model = OnnxModel::create();
+        model->setThreads(2);
+        model->setMemoryPattern(false);
+        model->setReleaseArenaAfterRun(release);
+        model->load(modelFile(QStringLiteral("ch_PP-OCRv4_det_infer.onnx")));
+        return model;
+    };
+    const std::unique_ptr<OnnxModel> released = open(true);
+    const std::unique_ptr<OnnxModel> kept = open(false);
+    // Stripes of text-like contrast, so that the maps are not all one value.
+    auto image = [](int height, int width) {
+        std::vector<float> data(size_t(3 * height * width));
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = ((i / size_t(width)) % 16 < 5 && i % 7 < 4) ? -1.8f : 1.9f;
+        return data;
+    };
+    std::vector<float> large = image(320, 640);
+    std::vector<float> small = image(64, 96);
+    const std::vector<OnnxValue> first = released->run(large.data(), 320, 640);
+    const std::vector<float> firstValues = [&] {
+        const FloatTensorView map = OnnxModel::floatTensor(first.front());
+        return std::vector<float>(map.data, map.data + map.count);
+    }();
+    const std::vector<OnnxValue> second = released->run(small.data(), 64, 96);
+    const std::vector<OnnxValue> third = released->run(large.data(), 320, 640);
+
+    const FloatTensorView held = OnnxModel::floatTensor(first.front());
+    QCOMPARE(std::vector<float>(held.data, held.data + held.count), firstValues);
+    auto same = [](const OnnxValue &a, const OnnxValue &b) {
+        const FloatTensorView x = OnnxModel::floatTensor(a);
+        const FloatTensorView y = OnnxModel::floatTensor(b);
+        return x.shape == y.shape && std::equal(x.data, x.data + x.count, y.data);
+    };
+    QVERIFY(same(first.front(), kept->run(large.data(), 320, 640).front()));
+    QVERIFY(same(second.front(), kept->run(small.data(), 64, 96).front()));
+    QVERIFY(same(third.front(), first.front()));
+    const FloatTensorView map = OnnxModel::floatTensor(first.front());
+    QVERIFY(*std::max_element(map.data, map.data + map.count) > *std::min_element(map.data, map.data + map.count));
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestOnnxModel)
