@@ -464,7 +464,7 @@ int main(int argc, char *argv[])
     const double single = totals[0].pad4 + totals[1].pad4;
     const double batchedMs = totals[0].batched + totals[1].batched;
     const double inlinedMs = totals[0].inlined + totals[1].inlined;
-    std::printf("\nAll %lld images, 4 threads: lines side by side, two at a time (shipped) %.1f ms; each line in "
+    std::printf("\nAll %lld images, 4 threads: lines side by side, four at a time (shipped) %.1f ms; each line in "
                 "turn on all threads %.1f ms (x %.2f of shipped); batched recognition %.1f ms (x %.2f)\n",
                 static_cast<long long>(scenes.size()), single, inlinedMs, inlinedMs / single, batchedMs,
                 batchedMs / single);
