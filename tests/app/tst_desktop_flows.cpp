@@ -102,6 +102,8 @@ private slots:
     void hintNamesBothHotkeys();
     void hotkeyHeldElsewhereIsNamedInTheHintAndTheOtherStillWorks();
     void selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysHidden();
+    void closingOrEscapeInThePopupStopsItsRequest_data();
+    void closingOrEscapeInThePopupStopsItsRequest();
     void nothingSelectedShowsTheReasonAndSendsNothing();
     void selectionQuickActionMinimisesBeforeItCopies();
     void screenshotHotkeyRecognisesTranslatesAndShowsTheWindowUnactivated();
@@ -111,7 +113,9 @@ private slots:
     void speakWithNothingToSayShowsWhy();
 
 private:
-    std::unique_ptr<Tessaro> makeWindow(bool waitForModel = true, bool withModel = true);
+    // The chain model unless `modelFile` names another.
+    std::unique_ptr<Tessaro> makeWindow(bool waitForModel = true, bool withModel = true,
+                                        const QString &modelFile = QString());
 
     QTemporaryDir m_fixtureDir;
     EngineFixtureModels m_models;
@@ -144,9 +148,10 @@ void TestDesktopFlows::cleanup()
     m_appFolder.reset();
 }
 
-std::unique_ptr<Tessaro> TestDesktopFlows::makeWindow(bool waitForModel, bool withModel)
+std::unique_ptr<Tessaro> TestDesktopFlows::makeWindow(bool waitForModel, bool withModel, const QString &modelFile)
 {
-    m_appFolder = std::make_unique<AppFolder>(withModel ? m_models.chain() : QString(), true);
+    const QString model = modelFile.isEmpty() ? m_models.chain() : modelFile;
+    m_appFolder = std::make_unique<AppFolder>(withModel ? model : QString(), true);
     auto window = std::make_unique<Tessaro>(TessaroEnvironment{m_appFolder->path()});
     window->show();
     // A load that does not finish in time gives no window, which fails the calling test.
@@ -195,6 +200,65 @@ void TestDesktopFlows::selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysH
     QCOMPARE(window->history()->count(), 1);
     QCOMPARE(window->history()->recent(1).first().source, QStringLiteral("Good morning"));
     QVERIFY(!window->isVisible());
+}
+
+void TestDesktopFlows::closingOrEscapeInThePopupStopsItsRequest_data()
+{
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("Close button") << true;
+    QTest::newRow("Escape in the popup") << false;
+}
+
+// A popup request of the endless model (it answers "a" up to the 1,024-token cap) ends when the
+// user closes the popup or presses Escape in it: nothing is recorded, and the next request runs.
+void TestDesktopFlows::closingOrEscapeInThePopupStopsItsRequest()
+{
+    QFETCH(bool, byClosing);
+    auto window = makeWindow(true, true, m_models.endless());
+    QVERIFY(window);
+    window->hide();
+    DesktopPeer peer({QStringLiteral("--select"), QStringLiteral("Keep going")});
+    QVERIFY(peer.ready());
+    StatusRecorder status(window->statusBar());
+    FloatingResult *popup = window->popup();
+    auto *pane = popup->findChild<QPlainTextEdit *>(QStringLiteral("resultPane"));
+
+    QVERIFY(press(QStringLiteral("ctrl+shift+t")));
+    // The answer grows in the popup while the request runs.
+    QTRY_VERIFY_WITH_TIMEOUT(popup->resultText().startsWith(QLatin1Char('a')), 30000);
+    if (byClosing) {
+        QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    } else {
+        popup->activateWindow();
+        pane->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(pane->hasFocus(), 5000);
+        QVERIFY(press(QStringLiteral("Escape")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Translation not completed")), 10000);
+    QCOMPARE(window->history()->count(), 0);
+    if (byClosing) {
+        // Closed by the user: the popup does not come back to say why the answer ended.
+        QVERIFY(!popup->isVisible());
+    } else {
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->resultText(), QStringLiteral("Translation stopped"));
+        QCOMPARE(popup->title(), QStringLiteral("Tessaro · Notice"));
+    }
+
+    // The engine is free at once: the next selection is translated, and closed in its turn. The
+    // popup is closed first, so that the selection is taken from the other client again.
+    if (popup->isVisible()) {
+        QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+        QTRY_VERIFY(!popup->isVisible());
+    }
+    QVERIFY(press(QStringLiteral("ctrl+shift+t")));
+    QTRY_VERIFY2_WITH_TIMEOUT(popup->isVisible() && popup->resultText().startsWith(QLatin1Char('a')),
+                              qPrintable(popup->resultText()), 30000);
+    QVERIFY(window->engine()->isBusy());
+    QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->engine()->isBusy(), 10000);
+    QTRY_COMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation not completed"));
+    QCOMPARE(window->history()->count(), 0);
 }
 
 void TestDesktopFlows::nothingSelectedShowsTheReasonAndSendsNothing()
