@@ -208,8 +208,8 @@ std::vector<OnnxValue> OnnxModel::run(float *data, int64_t height, int64_t width
 
     std::vector<OrtValue *> rawOutputs(m_outputNamePointers.size(), nullptr);
     const OrtValue *inputs[1] = {input.get()};
-    check(api.Run(m_session.get(), m_runOptions.get(), m_inputNamePointers.data(), inputs, 1, m_outputNamePointers.data(),
-                  m_outputNamePointers.size(), rawOutputs.data()));
+    check(api.Run(m_session.get(), m_runOptions.get(), m_inputNamePointers.data(), inputs, 1,
+                  m_outputNamePointers.data(), m_outputNamePointers.size(), rawOutputs.data()));
     std::vector<OnnxValue> outputs;
     outputs.reserve(rawOutputs.size());
     for (OrtValue *output : rawOutputs)

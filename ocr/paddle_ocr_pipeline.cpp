@@ -296,8 +296,8 @@ QList<LineReading> PaddleOcrPipeline::readLines(const QList<QImage> &lines) cons
     // are read side by side instead, each with the one-thread recogniser. A single line gets all
     // threads in one run. Every run holds memory for its input (the 6,625 scores of each column
     // above all), which the detector's released arena and the fixed malloc threshold make room
-    // for: four at a time read the screens 2.4 times as fast as one line after the other on four
-    // threads, two at a time 1.3 times.
+    // for: four at a time read the bench's screens 2.1 times as fast as one line after the other on
+    // four threads, with the process's peak at 324 MB (one after the other: 250 MB).
     std::vector<LineReading> results(size_t(lines.size()));
     const bool sideBySide = m_sideBySide && batches.size() > 1 && m_lineRecogniser && m_threads > 1;
     const OnnxModel &recogniser = sideBySide ? *m_lineRecogniser : *m_recogniser;
