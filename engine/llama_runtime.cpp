@@ -159,7 +159,7 @@ RuntimeSettings RuntimeSettings::libraryDefaults()
     return RuntimeSettings();
 }
 
-RuntimeSettings RuntimeSettings::shipped(int gpuLayers)
+RuntimeSettings RuntimeSettings::shipped()
 {
     RuntimeSettings settings;
     settings.threads = physicalCoreCount();
@@ -168,7 +168,6 @@ RuntimeSettings RuntimeSettings::shipped(int gpuLayers)
     // and 1.31 times the prompt speed for 300 and 2,000 tokens, 1.06 and 0.93 times the generation
     // speed, and 84 MiB less at the peak of a 2,000-token request, since no attention-score matrix
     // is built. Off stays in RuntimeSettings for the benchmark.
-    Q_UNUSED(gpuLayers);
     settings.flashAttention = FlashAttention::Auto;
     settings.memory = Memory::ReadRepacked;
     settings.reusePrefix = true;
@@ -226,7 +225,7 @@ void LlamaRuntime::unload()
 
 bool LlamaRuntime::load(const QString &path, int gpuLayers)
 {
-    return load(path, gpuLayers, RuntimeSettings::shipped(gpuLayers));
+    return load(path, gpuLayers, RuntimeSettings::shipped());
 }
 
 bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSettings &settings)

@@ -45,7 +45,7 @@ struct RuntimeSettings {
     // Physical cores for threads, the library's flash-attention choice (measured as the faster on
     // the CPU too; the same with or without GPU layers), weights read and repacked once, prefix
     // reuse on.
-    static RuntimeSettings shipped(int gpuLayers);
+    static RuntimeSettings shipped();
 };
 
 // What a caller may do to a running `generate`: stop it, and watch its answer grow.

@@ -299,7 +299,7 @@ QList<LineReading> PaddleOcrPipeline::readLines(const QList<QImage> &lines) cons
     // for: four at a time read the bench's screens 2.1 times as fast as one line after the other on
     // four threads, with the process's peak at 324 MB (one after the other: 250 MB).
     std::vector<LineReading> results(size_t(lines.size()));
-    const bool sideBySide = m_sideBySide && batches.size() > 1 && m_lineRecogniser && m_threads > 1;
+    const bool sideBySide = m_sideBySide && batches.size() > 1 && m_lineRecogniser;
     const OnnxModel &recogniser = sideBySide ? *m_lineRecogniser : *m_recogniser;
     std::atomic<size_t> next{0};
     std::mutex failureMutex;

@@ -3,11 +3,11 @@
 // token for 50- and 2,000-token sources with and without a prefix shared with the request before,
 // resident memory after load and at the peak of the requests, load time, and generation against the
 // bound that the memory's read bandwidth sets, measured in each child right after its requests.
-// Then the memory and flash-attention choices one by one. Every configuration runs in a process of its own (resident
-// memory is per process), the configurations take turns round by round, and each figure is the
-// median of its rounds: the machine is shared and noisy. Each run is also printed on its own line
-// with the share of processor time the virtual machine's host took meanwhile; generation on every
-// core slows down several times when the host takes even one percent.
+// Then the memory and flash-attention choices one by one. Every configuration runs in a process of
+// its own (resident memory is per process), the configurations take turns round by round, and each
+// figure is the median of its rounds: the machine is shared and noisy. Each run is also printed on
+// its own line with the share of processor time the virtual machine's host took meanwhile;
+// generation on every core slows down several times when the host takes even one percent.
 //
 // Usage: bench_engine_settings [rounds] [--skip-choices]   (default 3 rounds)
 //        bench_engine_settings --child[-quick] <configuration>   one configuration's figures only
@@ -30,7 +30,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -71,7 +70,7 @@ bool settingsNamed(const QString &name, RuntimeSettings *settings)
 {
     using Memory = RuntimeSettings::Memory;
     using Flash = RuntimeSettings::FlashAttention;
-    const RuntimeSettings shipped = RuntimeSettings::shipped(0);
+    const RuntimeSettings shipped = RuntimeSettings::shipped();
     *settings = shipped;
     if (name == QLatin1String("defaults"))
         *settings = RuntimeSettings::libraryDefaults();
@@ -266,10 +265,10 @@ int runChild(const QString &name, bool quick)
     std::printf("threads %d\nload_ms %.1f\nrss_load_mib %.1f\n", runtime.threadCount(), loadMs, rssLoad);
     std::fflush(stdout);
     auto printStolen = [&] {
-        // Percent of all processors' time over the child's run.
+        // Percent of all processors' time over the child's run; /proc/stat sums every online one.
         const double ticks = double(stolenTicks() - stolenAtStart);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        const double perSecond = double(sysconf(_SC_CLK_TCK)) * double(std::max(1, QThread::idealThreadCount()));
+        const double perSecond = double(sysconf(_SC_CLK_TCK)) * double(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
         std::printf("stolen_percent %.1f\n", seconds > 0 ? 100.0 * ticks / (seconds * perSecond) : 0);
     };
 

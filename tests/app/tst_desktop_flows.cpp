@@ -222,12 +222,15 @@ void TestDesktopFlows::closingOrEscapeInThePopupStopsItsRequest()
     StatusRecorder status(window->statusBar());
     FloatingResult *popup = window->popup();
     auto *pane = popup->findChild<QPlainTextEdit *>(QStringLiteral("resultPane"));
+    auto clickClose = [popup] {
+        QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    };
 
     QVERIFY(press(QStringLiteral("ctrl+shift+t")));
     // The answer grows in the popup while the request runs.
     QTRY_VERIFY_WITH_TIMEOUT(popup->resultText().startsWith(QLatin1Char('a')), 30000);
     if (byClosing) {
-        QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+        clickClose();
     } else {
         popup->activateWindow();
         pane->setFocus();
@@ -248,14 +251,14 @@ void TestDesktopFlows::closingOrEscapeInThePopupStopsItsRequest()
     // The engine is free at once: the next selection is translated, and closed in its turn. The
     // popup is closed first, so that the selection is taken from the other client again.
     if (popup->isVisible()) {
-        QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+        clickClose();
         QTRY_VERIFY(!popup->isVisible());
     }
     QVERIFY(press(QStringLiteral("ctrl+shift+t")));
     QTRY_VERIFY2_WITH_TIMEOUT(popup->isVisible() && popup->resultText().startsWith(QLatin1Char('a')),
                               qPrintable(popup->resultText()), 30000);
     QVERIFY(window->engine()->isBusy());
-    QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    clickClose();
     QTRY_VERIFY_WITH_TIMEOUT(!window->engine()->isBusy(), 10000);
     QTRY_COMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation not completed"));
     QCOMPARE(window->history()->count(), 0);
