@@ -1,6 +1,7 @@
 #include "llama_runtime.h"
 
 #include "cpu_topology.h"
+#include "prompt_memory.h"
 
 #include <llama-cpp.h>
 
@@ -127,6 +128,11 @@ void releaseMappedPages(const QByteArray &file)
     }
 }
 
+struct FormattedPrompt {
+    QByteArray text;
+    int contentAt = -1; // -1 when the template does not carry the prompt verbatim
+};
+
 bool stopRequested(const std::atomic<bool> *stop)
 {
     return stop && stop->load(std::memory_order_relaxed);
@@ -190,15 +196,85 @@ struct LlamaRuntime::State {
     int contextSize = 0;
     GenerationTimings timings;
     RuntimeSettings settings;
-    // The tokens whose entries sequence 0 of the context's memory holds, in position order.
-    std::vector<llama_token> decoded;
+    PromptMemory memory;
     int reusedTokens = 0;
     // Read by the context's abort callback while a decode runs; set for the length of a generate.
     std::atomic<const std::atomic<bool> *> stop{nullptr};
 
+    // The prompt as one user message of the model's chat template (or the prompt and a line feed
+    // when the template step fails), and where the prompt's own bytes begin in it.
+    FormattedPrompt format(const QString &prompt) const
+    {
+        const QByteArray content = prompt.toUtf8();
+        const llama_chat_message message{"user", content.constData()};
+        // Sized for the common case and grown once when the template needs more.
+        std::vector<char> formatted(size_t(4) * size_t(contextSize));
+        int32_t length = -1;
+        // A template step that throws counts as one that failed.
+        if (!runGuarded("chat template", [&] {
+                const char *chatTemplate = llama_model_chat_template(model.get(), nullptr);
+                length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
+                                                   int32_t(formatted.size()));
+                if (length > int32_t(formatted.size())) {
+                    formatted.resize(size_t(length) + 1);
+                    length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
+                                                       int32_t(formatted.size()));
+                }
+            }))
+            length = -1;
+        if (length < 0)
+            return {content + '\n', 0};
+        const QByteArray text(formatted.data(), length);
+        return {text, int(text.indexOf(content))};
+    }
+
+    bool tokenize(const QByteArray &text, std::vector<llama_token> *tokens) const
+    {
+        bool tokenized = false;
+        return runGuarded("tokenize", [&] {
+            const int32_t counted =
+                llama_tokenize(vocab, text.constData(), int32_t(text.size()), nullptr, 0, true, true);
+            if (counted >= 0 || counted == INT32_MIN)
+                return;
+            tokens->resize(size_t(-counted));
+            tokenized = llama_tokenize(vocab, text.constData(), int32_t(text.size()), tokens->data(),
+                                       int32_t(tokens->size()), true, true) >= 0;
+        }) && tokenized;
+    }
+
+    // How many of `tokens` (the formatted prompt's) belong to the instruction, the first
+    // `instructionLength` characters of the prompt, counted with the template's opening.
+    size_t instructionTokens(const FormattedPrompt &formatted, const QString &prompt, int instructionLength,
+                             const std::vector<llama_token> &tokens) const
+    {
+        if (instructionLength <= 0 || formatted.contentAt < 0 || tokens.empty())
+            return 0;
+        std::vector<llama_token> instruction;
+        const int bytes = formatted.contentAt + int(prompt.left(instructionLength).toUtf8().size());
+        if (!tokenize(formatted.text.left(bytes), &instruction))
+            return 0;
+        // A token that spans the instruction's end and the text after it is not the instruction's.
+        return commonPrefixLength(instruction, tokens, tokens.size() - 1);
+    }
+
+    // 0 when decoded; 2 when stopped; 1 when the memory has no room; anything else a failure. Kept
+    // instructions give their entries up when the memory would otherwise have no room.
+    int32_t decode(llama_batch batch)
+    {
+        int32_t result = -1;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!runGuarded("decode", [&] { result = llama_decode(context.get(), batch); }))
+                return -1;
+            if (result != 1 || memory.keptEntries() == 0)
+                break;
+            memory.dropKept();
+        }
+        return result;
+    }
+
     void release()
     {
-        decoded.clear();
+        memory.detach();
         sampler.reset();
         context.reset();
         model.reset();
@@ -274,6 +350,12 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSetting
         return stopRequested(static_cast<State *>(state)->stop.load());
     };
     contextParams.abort_callback_data = m_state.get();
+    if (settings.reusePrefix) {
+        // Kept instructions live in sequences of their own; in one unified memory they share the
+        // entries of sequence 0 and the whole context stays open to every request.
+        contextParams.n_seq_max = PromptMemory::kSequences;
+        contextParams.kv_unified = true;
+    }
     const bool created = runGuarded("context creation", [&] {
         m_state->context.reset(llama_init_from_model(m_state->model.get(), contextParams));
     });
@@ -282,6 +364,7 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSetting
         return false;
     }
     m_state->contextSize = kContextSize;
+    m_state->memory.attach(llama_get_memory(m_state->context.get()), settings.reusePrefix);
     m_state->settings = settings;
 
     const bool sampling = runGuarded("sampler chain", [&] {
@@ -333,69 +416,20 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error, const Gene
     } callEnd{s, started};
     s.stop = control.stop;
     llama_memory_t memory = llama_get_memory(s.context.get());
-    // Whatever the memory holds after a failed or stopped decode is not known token by token.
-    auto forgetDecoded = [&s, memory] {
-        llama_memory_clear(memory, true);
-        s.decoded.clear();
-    };
     llama_sampler_reset(s.sampler.get());
 
-    // Chat formatting, sized for the common case and grown once when the template needs more.
-    const QByteArray content = prompt.toUtf8();
-    const llama_chat_message message{"user", content.constData()};
-    std::vector<char> formatted(size_t(4) * size_t(s.contextSize));
-    int32_t length = -1;
-    // A template step that throws counts as one that failed: the prompt goes in as it is.
-    if (!runGuarded("chat template", [&] {
-            const char *chatTemplate = llama_model_chat_template(s.model.get(), nullptr);
-            length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
-                                               int32_t(formatted.size()));
-            if (length > int32_t(formatted.size())) {
-                formatted.resize(size_t(length) + 1);
-                length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
-                                                   int32_t(formatted.size()));
-            }
-        }))
-        length = -1;
-    QByteArray text;
-    if (length < 0)
-        text = content + '\n';
-    else
-        text = QByteArray(formatted.data(), length);
-
+    const FormattedPrompt formatted = s.format(prompt);
     std::vector<llama_token> tokens;
-    bool tokenized = false;
-    if (!runGuarded("tokenize", [&] {
-            const int32_t counted =
-                llama_tokenize(s.vocab, text.constData(), int32_t(text.size()), nullptr, 0, true, true);
-            if (counted >= 0 || counted == INT32_MIN)
-                return;
-            tokens.resize(size_t(-counted));
-            tokenized = llama_tokenize(s.vocab, text.constData(), int32_t(text.size()), tokens.data(),
-                                       int32_t(tokens.size()), true, true) >= 0;
-        }) ||
-        !tokenized) {
-        forgetDecoded();
+    if (!s.tokenize(formatted.text, &tokens)) {
+        s.memory.forgetAll();
         return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Tokenization failed"));
     }
     s.timings.promptTokens = int(tokens.size());
+    const size_t instruction = s.instructionTokens(formatted, prompt, control.instructionLength, tokens);
 
     // Keep the entries of the prefix this prompt shares with what was decoded before. At least the
     // last prompt token is decoded again: its logits give the first answer token.
-    size_t keep = 0;
-    if (s.settings.reusePrefix) {
-        const size_t limit = std::min(s.decoded.size(), tokens.size() - 1);
-        while (keep < limit && s.decoded[keep] == tokens[keep])
-            ++keep;
-    }
-    if (keep == 0) {
-        forgetDecoded();
-    } else if (!llama_memory_seq_rm(memory, 0, llama_pos(keep), -1)) {
-        forgetDecoded();
-        keep = 0;
-    } else {
-        s.decoded.resize(keep);
-    }
+    const size_t keep = s.memory.startFrom(tokens, tokens.size() - 1);
     s.reusedTokens = int(keep);
 
     llama_batch batch = llama_batch_get_one(tokens.data() + keep, int32_t(tokens.size() - keep));
@@ -409,27 +443,33 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error, const Gene
     for (;;) {
         if (stopRequested(control.stop))
             return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Translation stopped"));
-        // The kept prefix counts: the check is on the whole prompt, as with a cleared context.
+        // The kept prefix counts: the check is on the whole prompt, as with a cleared context. Kept
+        // instructions give way before the context would have to.
         const int used = llama_memory_seq_pos_max(memory, 0) + 1;
+        if (s.memory.keptEntries() > 0 && size_t(used + batch.n_tokens) + s.memory.keptEntries() >= size_t(s.contextSize))
+            s.memory.dropKept();
         if (used + batch.n_tokens >= s.contextSize) {
             contextFull = true;
             break;
         }
-        int32_t decodeResult = -1;
-        if (!runGuarded("decode", [&] {
-                decodeResult = llama_decode(s.context.get(), batch);
-                if (decodeResult == 0)
-                    current = llama_sampler_sample(s.sampler.get(), s.context.get(), -1);
-            }) ||
-            decodeResult != 0) {
-            forgetDecoded();
-            if (decodeResult == 2 && stopRequested(control.stop))
+        const int32_t decodeResult = s.decode(batch);
+        if (decodeResult != 0) {
+            if (decodeResult == 2 && stopRequested(control.stop)) {
+                s.memory.forgetWorking();
                 return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Translation stopped"));
+            }
+            s.memory.forgetAll();
             return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Inference decoding failed"));
         }
-        s.decoded.insert(s.decoded.end(), batch.token, batch.token + batch.n_tokens);
-        if (s.timings.promptDecodedNs == 0)
+        if (!runGuarded("sampling", [&] { current = llama_sampler_sample(s.sampler.get(), s.context.get(), -1); })) {
+            s.memory.forgetAll();
+            return fail(QT_TRANSLATE_NOOP("LlamaRuntime", "Inference decoding failed"));
+        }
+        s.memory.appended(batch.token, batch.n_tokens);
+        if (s.timings.promptDecodedNs == 0) {
             s.timings.promptDecodedNs = nanosecondsSince(started);
+            s.memory.keepInstruction(tokens, instruction);
+        }
         bool endOfGeneration = false;
         int32_t pieceLength = -1;
         if (!runGuarded("token rendering", [&] {
@@ -468,6 +508,46 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error, const Gene
                                                     "Context length insufficient; please shorten the source text")
                                 : QT_TRANSLATE_NOOP("LlamaRuntime", "Model produced no output"));
     return result;
+}
+
+bool LlamaRuntime::prepare(const QString &prompt, int instructionLength, const std::atomic<bool> *stop)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    State &s = *m_state;
+    if (!s.model || !s.context || !s.vocab || !s.settings.reusePrefix || instructionLength <= 0)
+        return false;
+    struct CallEnd {
+        State &state;
+        ~CallEnd() { state.stop = nullptr; }
+    } callEnd{s};
+    s.stop = stop;
+    const FormattedPrompt formatted = s.format(prompt);
+    std::vector<llama_token> instruction;
+    if (formatted.contentAt < 0 ||
+        !s.tokenize(formatted.text.left(formatted.contentAt + prompt.left(instructionLength).toUtf8().size()),
+                    &instruction) ||
+        instruction.empty())
+        return false;
+    if (s.memory.holdsInstruction(instruction, instruction.size()))
+        return true;
+    const size_t keep = s.memory.startFrom(instruction, instruction.size());
+    if (keep < instruction.size()) {
+        if (stopRequested(stop))
+            return false;
+        const int32_t result =
+            s.decode(llama_batch_get_one(instruction.data() + keep, int32_t(instruction.size() - keep)));
+        if (result == 2 && stopRequested(stop)) {
+            s.memory.forgetWorking();
+            return false;
+        }
+        if (result != 0) {
+            s.memory.forgetAll();
+            return false;
+        }
+        s.memory.appended(instruction.data() + keep, int(instruction.size() - keep));
+    }
+    s.memory.keepInstruction(instruction, instruction.size());
+    return true;
 }
 
 GenerationTimings LlamaRuntime::lastTimings() const

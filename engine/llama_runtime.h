@@ -38,7 +38,7 @@ struct RuntimeSettings {
     FlashAttention flashAttention = FlashAttention::Auto;
     Memory memory = Memory::MappedRepacked;
     // Keeps the context's memory for the longest token prefix the new prompt shares with what was
-    // decoded before, and decodes only the rest.
+    // decoded before, or with one of the last few instructions, and decodes only the rest.
     bool reusePrefix = false;
 
     static RuntimeSettings libraryDefaults();
@@ -57,6 +57,11 @@ struct GenerationControl {
     // so far (whole characters only, white space trimmed at both ends, never empty, never the same
     // text twice).
     std::function<void(const QString &textSoFar)> onText;
+    // The prompt's first characters that other prompts of its kind start with too: the
+    // instruction before the text. With prefix reuse the runtime keeps them decoded beside the
+    // working context, so that a prompt of this kind after one of another kind does not decode its
+    // instruction again. 0: nothing to keep.
+    int instructionLength = 0;
 };
 
 // The length of the longest prefix of `bytes` that ends on a character boundary of UTF-8: an
@@ -93,6 +98,12 @@ public:
     // the same answers as a cleared context.
     QString generate(const QString &prompt, QString *error = nullptr);
     QString generate(const QString &prompt, QString *error, const GenerationControl &control);
+
+    // Decodes the first `instructionLength` characters of `prompt`, formatted as `generate` would
+    // format it, and keeps them as an instruction (see GenerationControl), so that the first prompt
+    // that starts with them decodes only the rest. Nothing is generated. False when nothing was
+    // kept: nothing loaded, no prefix reuse, `stop` set before the decode was done, a failure.
+    bool prepare(const QString &prompt, int instructionLength, const std::atomic<bool> *stop = nullptr);
 
     // Frees sampler, context and model; waits for an inference in progress. Safe when nothing is
     // loaded.

@@ -22,6 +22,14 @@ namespace {
 
 const QString kContextError = QStringLiteral("Context length insufficient; please shorten the source text");
 
+int commonTokens(const std::vector<llama_token> &a, const std::vector<llama_token> &b)
+{
+    int common = 0;
+    while (common < int(std::min(a.size(), b.size())) && a[size_t(common)] == b[size_t(common)])
+        ++common;
+    return common;
+}
+
 } // namespace
 
 class TestLlamaRuntime : public QObject {
@@ -42,6 +50,8 @@ private slots:
     void completeUtf8Length();
     void answerGrowsInWholeCharacters();
     void sharedPrefixIsKeptAndAnswersAsFresh();
+    void instructionsOfOtherKindsAreKept();
+    void preparedInstructionIsTakenByTheFirstPrompt();
     void contextCheckCountsTheKeptPrefix_data();
     void contextCheckCountsTheKeptPrefix();
     void stopEndsBetweenTokens();
@@ -50,6 +60,8 @@ private slots:
 private:
     // Token count of `text` under the fixtures' vocabulary, by the library's own tokenizer.
     int tokenCount(const QByteArray &text) const;
+    // The tokens of `prompt` formatted as the runtime formats it for the chain and endless models.
+    std::vector<llama_token> promptTokens(const QByteArray &prompt) const;
 
     QTemporaryDir m_dir;
     EngineFixtureModels m_models;
@@ -74,6 +86,16 @@ int TestLlamaRuntime::tokenCount(const QByteArray &text) const
 {
     const llama_vocab *vocab = llama_model_get_vocab(m_vocabModel.get());
     return -llama_tokenize(vocab, text.constData(), int32_t(text.size()), nullptr, 0, true, true);
+}
+
+std::vector<llama_token> TestLlamaRuntime::promptTokens(const QByteArray &prompt) const
+{
+    const llama_vocab *vocab = llama_model_get_vocab(m_vocabModel.get());
+    const QByteArray text = chatMlFormatted(prompt);
+    std::vector<llama_token> out(size_t(text.size()) + 8);
+    out.resize(size_t(
+        llama_tokenize(vocab, text.constData(), int32_t(text.size()), out.data(), int32_t(out.size()), true, true)));
+    return out;
 }
 
 void TestLlamaRuntime::chainAnswerComesBackWhole()
@@ -289,19 +311,9 @@ void TestLlamaRuntime::sharedPrefixIsKeptAndAnswersAsFresh()
     const QByteArray first = "Translate into Chinese: the first source text";
     const QByteArray second = "Translate into Chinese: another text";
     // What the library's own tokenizer says the two prompts share.
-    const llama_vocab *vocab = llama_model_get_vocab(m_vocabModel.get());
-    auto tokens = [vocab](const QByteArray &prompt) {
-        const QByteArray text = chatMlFormatted(prompt);
-        std::vector<llama_token> out(size_t(text.size()) + 8);
-        out.resize(size_t(llama_tokenize(vocab, text.constData(), int32_t(text.size()), out.data(),
-                                         int32_t(out.size()), true, true)));
-        return out;
-    };
-    const std::vector<llama_token> a = tokens(first);
-    const std::vector<llama_token> b = tokens(second);
-    int common = 0;
-    while (common < int(std::min(a.size(), b.size())) && a[size_t(common)] == b[size_t(common)])
-        ++common;
+    const std::vector<llama_token> a = promptTokens(first);
+    const std::vector<llama_token> b = promptTokens(second);
+    const int common = commonTokens(a, b);
     QVERIFY(common > 20);
 
     LlamaRuntime fresh;
@@ -328,18 +340,124 @@ void TestLlamaRuntime::sharedPrefixIsKeptAndAnswersAsFresh()
     QCOMPARE(clearing.lastReusedTokens(), 0);
 }
 
+void TestLlamaRuntime::instructionsOfOtherKindsAreKept()
+{
+    const QByteArray chinese = "Translate the following text into Chinese, output only the result:\n";
+    const QByteArray english = "Translate the following text into English, output only the result:\n";
+    auto request = [](const QByteArray &instruction, const char *text) {
+        return QString::fromLatin1(instruction + text);
+    };
+    const QString later = request(chinese, "another text");
+    // What the two Chinese prompts share is their instruction, with the template's opening.
+    const int instruction = commonTokens(promptTokens(chinese + "the first source text"), promptTokens(later.toLatin1()));
+    const int opening = commonTokens(promptTokens(english + "x"), promptTokens(later.toLatin1()));
+    QVERIFY2(instruction > opening + 10, qPrintable(QStringLiteral("%1 / %2").arg(instruction).arg(opening)));
+
+    LlamaRuntime fresh;
+    QVERIFY(fresh.load(m_models.chain(), 0));
+    QString error;
+    const QString freshAnswer = fresh.generate(later, &error);
+
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.chain(), 0));
+    GenerationControl chineseKind;
+    chineseKind.instructionLength = int(chinese.size());
+    GenerationControl englishKind;
+    englishKind.instructionLength = int(english.size());
+    QCOMPARE(runtime.generate(request(chinese, "the first source text"), &error, chineseKind), chainModelAnswer());
+    QCOMPARE(runtime.generate(request(english, "something else"), &error, englishKind), chainModelAnswer());
+    // Back to the first kind: its instruction comes from where it was kept, not from the prompt
+    // before, and the answer is the one of a fresh context.
+    QCOMPARE(runtime.generate(later, &error, chineseKind), freshAnswer);
+    QCOMPARE(runtime.lastReusedTokens(), instruction);
+
+    // Without an instruction length nothing is kept beside the last prompt.
+    LlamaRuntime unmarked;
+    QVERIFY(unmarked.load(m_models.chain(), 0));
+    unmarked.generate(request(chinese, "the first source text"), &error);
+    unmarked.generate(request(english, "something else"), &error);
+    QCOMPARE(unmarked.generate(later, &error), freshAnswer);
+    QCOMPARE(unmarked.lastReusedTokens(), opening);
+
+    // Four instructions are kept; a fifth takes the place of the one used longest ago.
+    const QByteArray languages[] = {"German", "French", "Italian", "Spanish", "Dutch"};
+    auto kind = [](const QByteArray &language) { return "Translate into " + language + ", only the result:\n"; };
+    LlamaRuntime rotating;
+    QVERIFY(rotating.load(m_models.chain(), 0));
+    GenerationControl control;
+    for (const QByteArray &language : languages) {
+        control.instructionLength = int(kind(language).size());
+        rotating.generate(QString::fromLatin1(kind(language) + "one"), &error, control);
+    }
+    const int kept = commonTokens(promptTokens(kind("Italian") + "one"), promptTokens(kind("Italian") + "two"));
+    control.instructionLength = int(kind("German").size());
+    rotating.generate(QString::fromLatin1(kind("German") + "two"), &error, control);
+    QVERIFY(rotating.lastReusedTokens() < kept);
+    control.instructionLength = int(kind("Italian").size());
+    QCOMPARE(rotating.generate(QString::fromLatin1(kind("Italian") + "two"), &error, control), chainModelAnswer());
+    QCOMPARE(rotating.lastReusedTokens(), kept);
+}
+
+void TestLlamaRuntime::preparedInstructionIsTakenByTheFirstPrompt()
+{
+    const QByteArray instruction = "Translate the following text into Chinese, output only the result:\n";
+    const QString prompt = QString::fromLatin1(instruction + "the source text");
+    const int instructionTokens =
+        commonTokens(promptTokens(instruction + "other words"), promptTokens(prompt.toLatin1()));
+    QVERIFY(instructionTokens > 20);
+    LlamaRuntime fresh;
+    QVERIFY(fresh.load(m_models.chain(), 0));
+    QString error;
+    const QString freshAnswer = fresh.generate(prompt, &error);
+
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.chain(), 0));
+    GenerationControl control;
+    control.instructionLength = int(instruction.size());
+    QVERIFY(runtime.prepare(QString::fromLatin1(instruction), control.instructionLength));
+    QCOMPARE(runtime.generate(prompt, &error, control), freshAnswer);
+    QCOMPARE(runtime.lastReusedTokens(), instructionTokens);
+
+    // A request stopped halfway leaves the kept instruction for the next one.
+    std::atomic<bool> stop{false};
+    control.stop = &stop;
+    control.onText = [&stop](const QString &) { stop = true; };
+    QCOMPARE(runtime.generate(QString::fromLatin1(instruction + "stopped"), &error, control), QString());
+    QCOMPARE(error, QStringLiteral("Translation stopped"));
+    control = GenerationControl();
+    control.instructionLength = int(instruction.size());
+    QCOMPARE(runtime.generate(prompt, &error, control), freshAnswer);
+    QCOMPARE(runtime.lastReusedTokens(), instructionTokens);
+
+    // Nothing to prepare with the library's defaults, or once stopped.
+    LlamaRuntime clearing;
+    QVERIFY(clearing.load(m_models.chain(), 0, RuntimeSettings::libraryDefaults()));
+    QVERIFY(!clearing.prepare(QString::fromLatin1(instruction), int(instruction.size())));
+    LlamaRuntime stopped;
+    QVERIFY(stopped.load(m_models.chain(), 0));
+    stop = true;
+    QVERIFY(!stopped.prepare(QString::fromLatin1(instruction), int(instruction.size()), &stop));
+    QCOMPARE(stopped.generate(prompt, &error), freshAnswer);
+    QVERIFY(stopped.lastReusedTokens() < instructionTokens);
+}
+
 void TestLlamaRuntime::contextCheckCountsTheKeptPrefix_data()
 {
     QTest::addColumn<int>("formattedTokens");
+    QTest::addColumn<bool>("instructionsKept");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("error");
-    QTest::newRow("4096 tokens") << 4096 << QString() << kContextError;
-    QTest::newRow("4095 tokens") << 4095 << "a" << QString();
+    QTest::newRow("4096 tokens") << 4096 << false << QString() << kContextError;
+    QTest::newRow("4095 tokens") << 4095 << false << "a" << QString();
+    // Kept instructions hold entries of their own, and give them up rather than the request.
+    QTest::newRow("4096 tokens, instructions kept") << 4096 << true << QString() << kContextError;
+    QTest::newRow("4095 tokens, instructions kept") << 4095 << true << "a" << QString();
 }
 
 void TestLlamaRuntime::contextCheckCountsTheKeptPrefix()
 {
     QFETCH(int, formattedTokens);
+    QFETCH(bool, instructionsKept);
     QFETCH(QString, answer);
     QFETCH(QString, error);
     const int overhead = tokenCount(chatMlFormatted(QByteArray()));
@@ -347,6 +465,10 @@ void TestLlamaRuntime::contextCheckCountsTheKeptPrefix()
 
     LlamaRuntime runtime;
     QVERIFY(runtime.load(m_models.endless(), 0));
+    if (instructionsKept) {
+        for (const QByteArray instruction : {"Translate into German:\n", "Translate into French:\n"})
+            QVERIFY(runtime.prepare(QString::fromLatin1(instruction), int(instruction.size())));
+    }
     // A first request that is the same text cut short leaves nearly the whole prompt decoded; it
     // stops itself after two tokens so that the context keeps prompt and answer.
     std::atomic<bool> stop{false};
