@@ -52,10 +52,12 @@ void Tessaro::onModelLoadCompleted(bool ok, const QString &failure)
     m_modelLoadEnded = true;
     m_modelStatus = failure.isEmpty() ? m_engine->statusText() : failure;
     refreshStatusPanel();
-    if (ok)
+    if (ok) {
         statusBar()->showMessage(tr("Model ready · multi-language translation"), 5000);
-    else
+        m_prepareTimer.start();
+    } else {
         statusBar()->showMessage(tr("Model failed to load. Please check the model file."), 10000);
+    }
     // A file that arrived (or was finished) while this load ran is picked up now.
     if (!m_engine->isReady())
         m_modelWatcher->recheck();

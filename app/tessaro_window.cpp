@@ -88,6 +88,11 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     connect(m_ui->selectionHintButton, &QPushButton::clicked, this, &Tessaro::onSelectionClicked);
     connect(m_ui->modeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &Tessaro::onModeChanged);
     connect(m_ui->styleCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &Tessaro::onStyleChanged);
+    m_prepareTimer.setSingleShot(true);
+    m_prepareTimer.setInterval(0);
+    connect(&m_prepareTimer, &QTimer::timeout, this, &Tessaro::prepareInstructions);
+    for (QComboBox *combo : {m_ui->sourceLangCombo, m_ui->targetLangCombo, m_ui->styleCombo})
+        connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), &m_prepareTimer, qOverload<>(&QTimer::start));
     connect(m_ui->navList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != m_ui->modeCombo->currentIndex())
             m_ui->modeCombo->setCurrentIndex(row);

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -138,6 +139,9 @@ private:
     void updatePrimaryButton();
     bool pageRequestRunning() const;
     tessaro::TranslateRequest buildRequest(const QString &text) const;
+    // Has the engine decode the instructions of the direction and style now chosen, so that the
+    // next request of the page or the popup decodes only its text.
+    void prepareInstructions();
 
     // Batch document translation: one file read, translated and written; false with its failure line.
     bool translateBatchFile(const QString &path, QProgressDialog &progress, QString *failure);
@@ -183,6 +187,9 @@ private:
     // The model file (path, size, time) the last load took, so that one file is not tried twice.
     QString m_lastModelAttempt;
     bool m_modelLoadEnded = false;  // at least one load has delivered its outcome
+    // Gathers the combo changes of one event-loop pass (a refill changes them one by one) into one
+    // prepareInstructions.
+    QTimer m_prepareTimer;
 
     // Absent while the desktop offers no tray.
     QSystemTrayIcon *m_tray = nullptr;

@@ -87,6 +87,15 @@ TranslateRequest Tessaro::buildRequest(const QString &text) const
     return request;
 }
 
+void Tessaro::prepareInstructions()
+{
+    if (m_engine->isReady()) {
+        m_engine->prepareTranslation(m_ui->sourceLangCombo->currentData().toInt(),
+                                     m_ui->targetLangCombo->currentData().toInt(),
+                                     m_ui->styleCombo->currentData().toInt());
+    }
+}
+
 void Tessaro::requestTranslation(const QString &text, bool toPopup)
 {
     if (isBlankText(text))

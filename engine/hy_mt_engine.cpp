@@ -7,9 +7,18 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QPair>
 #include <QThread>
 
 namespace tessaro {
+
+namespace {
+
+// Codes of kLanguageTable.
+constexpr int kChineseCode = 1;
+constexpr int kEnglishCode = 2;
+
+} // namespace
 
 HyMtEngine::HyMtEngine(QObject *parent)
     : ITranslationEngine(parent)
@@ -21,6 +30,7 @@ HyMtEngine::HyMtEngine(QObject *parent)
 
 HyMtEngine::~HyMtEngine()
 {
+    stopPreparation();
     m_runtime->unload();
     // A request thread still refers to the engine after its inference (to clear the busy flag and
     // post its result), so the engine outlives it. With the model gone that is at most one short
@@ -123,6 +133,7 @@ void HyMtEngine::refuseModel(const QString &path, const QString &detail)
 
 void HyMtEngine::unloadModel()
 {
+    stopPreparation();
     m_runtime->unload();
     QMutexLocker lock(&m_mutex);
     m_modelPath.clear();
@@ -137,7 +148,53 @@ void HyMtEngine::translate(const TranslateRequest &request)
         return;
     }
     const int source = request.sourceLanguage == 0 ? detectLanguage(text) : request.sourceLanguage;
-    startInference(buildTranslatePrompt(text, source, request.targetLanguage, request.style, request.glossary), false);
+    int instructionLength = 0;
+    const QString prompt =
+        buildTranslatePrompt(text, source, request.targetLanguage, request.style, request.glossary, &instructionLength);
+    startInference(prompt, false, instructionLength);
+}
+
+void HyMtEngine::prepareTranslation(int sourceLanguage, int targetLanguage, int style)
+{
+    if (!m_ready)
+        return;
+    // Auto-detection gives English or Chinese for most texts: both are prepared.
+    const QList<int> sources = sourceLanguage == 0 ? QList<int>{kEnglishCode, kChineseCode} : QList<int>{sourceLanguage};
+    QList<QPair<QString, int>> instructions;
+    for (const int source : sources) {
+        int length = 0;
+        const QString prompt = buildTranslatePrompt(QString(), source, targetLanguage, style, QString(), &length);
+        const QPair<QString, int> instruction{prompt.left(length), length};
+        if (!instructions.contains(instruction))
+            instructions.append(instruction);
+    }
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_preparationStop)
+            *m_preparationStop = true; // only the newest preparation matters
+        m_preparationStop = stop;
+    }
+    m_requestThreads.removeAll(QPointer<QThread>());
+    QThread *thread = QThread::create([this, instructions, stop] {
+        int kept = 0;
+        for (const auto &instruction : instructions) {
+            if (*stop)
+                break;
+            kept += m_runtime->prepare(instruction.first, instruction.second, stop.get()) ? 1 : 0;
+        }
+        QMetaObject::invokeMethod(this, [this, kept] { emit preparationFinished(kept); }, Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_requestThreads.append(thread);
+    thread->start(QThread::LowPriority);
+}
+
+void HyMtEngine::stopPreparation()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_preparationStop)
+        *m_preparationStop = true;
 }
 
 void HyMtEngine::generateExamples(const QString &word, const QString &gloss)
@@ -147,7 +204,7 @@ void HyMtEngine::generateExamples(const QString &word, const QString &gloss)
         emit examplesFinished(TranslateResult::failure(tr("No word to generate examples for")));
         return;
     }
-    startInference(buildExamplesPrompt(trimmed, gloss), true);
+    startInference(buildExamplesPrompt(trimmed, gloss), true, 0);
 }
 
 void HyMtEngine::emitFinished(bool examples, const TranslateResult &result)
@@ -158,7 +215,7 @@ void HyMtEngine::emitFinished(bool examples, const TranslateResult &result)
         emit translateFinished(result);
 }
 
-void HyMtEngine::startInference(const QString &prompt, bool examples)
+void HyMtEngine::startInference(const QString &prompt, bool examples, int instructionLength)
 {
     if (m_busy.exchange(true)) {
         emitFinished(examples, TranslateResult::failure(tr("Previous inference not finished yet, please wait")));
@@ -170,11 +227,13 @@ void HyMtEngine::startInference(const QString &prompt, bool examples)
         return;
     }
 
+    // A request goes before an instruction that is still being prepared.
+    stopPreparation();
     m_requestThreads.removeAll(QPointer<QThread>());
     m_stopRequested = false;
     const quint64 id = ++m_lastRequest;
     m_runningRequest = id;
-    QThread *thread = QThread::create([this, prompt, examples, id] {
+    QThread *thread = QThread::create([this, prompt, examples, id, instructionLength] {
         // Progress of this request only, and never after a newer one has started.
         auto postProgress = [this, id](const QString &text) {
             QMetaObject::invokeMethod(
@@ -187,6 +246,7 @@ void HyMtEngine::startInference(const QString &prompt, bool examples)
         };
         GenerationControl control;
         control.stop = &m_stopRequested;
+        control.instructionLength = instructionLength;
         QString posted;
         QString newest;
         QElapsedTimer sincePosted;
@@ -234,6 +294,11 @@ void HyMtEngine::stopTranslation()
         m_stopRequested = true;
 }
 
+int HyMtEngine::lastReusedTokens() const
+{
+    return m_runtime->lastReusedTokens();
+}
+
 TranslateResult HyMtEngine::runInference(const QString &prompt, const GenerationControl &control)
 {
     QString error;
@@ -257,8 +322,11 @@ TranslateResult HyMtEngine::translateSync(const TranslateRequest &request)
         return TranslateResult::failure(tr("No text to translate"));
     }
     const int source = request.sourceLanguage == 0 ? detectLanguage(text) : request.sourceLanguage;
-    const TranslateResult result = runInference(
-        buildTranslatePrompt(text, source, request.targetLanguage, request.style, request.glossary), GenerationControl());
+    stopPreparation();
+    GenerationControl control;
+    const QString prompt = buildTranslatePrompt(text, source, request.targetLanguage, request.style, request.glossary,
+                                                &control.instructionLength);
+    const TranslateResult result = runInference(prompt, control);
     m_busy = false;
     return result;
 }

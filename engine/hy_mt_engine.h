@@ -36,6 +36,8 @@ public:
     // An inference runs, asynchronous or synchronous. Any thread.
     bool isBusy() const { return m_busy; }
     QString statusText() const override;
+    // Prompt tokens the last request took from the model's memory instead of decoding them.
+    int lastReusedTokens() const;
     // Loads `path` on the calling thread (a background thread: this takes seconds) and reports
     // progress through statusChanged and readyChanged. False with a not-found or load-failure status
     // when it cannot (the not-found status names the folder of `path` to put a model in); during a reload the engine stays ready until the new load fails.
@@ -51,6 +53,11 @@ public slots:
     // Stops the running asynchronous request within a token: it ends with the error result
     // "Translation stopped" and the engine takes the next request at once. Nothing when none runs.
     void stopTranslation();
+    // Decodes, on a thread of its own and while no request runs, the instruction that requests of
+    // this direction and style start with (for source 0, those of English and of Chinese texts), so
+    // that the first of them decodes only its text. A request that starts meanwhile goes first and
+    // the preparation ends; so does an earlier preparation. Nothing when no model is ready.
+    void prepareTranslation(int sourceLanguage, int targetLanguage, int style);
     // Three example sentences for `word`, answered through examplesFinished.
     void generateExamples(const QString &word, const QString &gloss);
     // Translates on the calling thread and returns when done, emitting nothing. Refuses with "Engine
@@ -59,6 +66,8 @@ public slots:
 
 signals:
     void examplesFinished(tessaro::TranslateResult result);
+    // A prepareTranslation has ended, with `kept` of its instructions now decoded.
+    void preparationFinished(int kept);
     // The answer of the running `translate` request as it grows, on the main thread: whole
     // characters, trimmed, at most every kProgressIntervalMs and one token behind the model; the
     // last one of a successful request equals its result's text and is emitted in the same call as
@@ -67,11 +76,12 @@ signals:
 
 private:
     void setStatus(const QString &text);
-    void startInference(const QString &prompt, bool examples);
+    void startInference(const QString &prompt, bool examples, int instructionLength);
+    void stopPreparation();
     TranslateResult runInference(const QString &prompt, const GenerationControl &control);
     void emitFinished(bool examples, const TranslateResult &result);
 
-    mutable QMutex m_mutex; // guards m_modelPath, m_status, m_gpuLayers
+    mutable QMutex m_mutex; // guards m_modelPath, m_status, m_gpuLayers, m_preparationStop
     QString m_modelPath;
     QString m_status;
     int m_gpuLayers = 0;
@@ -79,6 +89,8 @@ private:
     std::atomic<bool> m_busy{false};
     // Set by stopTranslation, read by the runtime between tokens; cleared when a request starts.
     std::atomic<bool> m_stopRequested{false};
+    // The stop flag of the newest preparation; set by any request and by the next preparation.
+    std::shared_ptr<std::atomic<bool>> m_preparationStop;
     // The asynchronous request whose progress is shown; 0 when none. Main thread only.
     quint64 m_runningRequest = 0;
     quint64 m_lastRequest = 0;

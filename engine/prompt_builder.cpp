@@ -79,7 +79,7 @@ int detectLanguage(const QString &text)
 }
 
 QString buildTranslatePrompt(const QString &text, int sourceLanguage, int targetLanguage, int style,
-                             const QString &glossary)
+                             const QString &glossary, int *instructionLength)
 {
     const int source = sourceLanguage == 0 ? detectLanguage(text) : sourceLanguage;
     int target = targetLanguage;
@@ -98,10 +98,13 @@ QString buildTranslatePrompt(const QString &text, int sourceLanguage, int target
     // Multi-argument arg() substitutes in one pass, so "%1" inside a value is left alone.
     QString head = QString::fromUtf8(t.head).arg(targetName, hint);
     const QString trimmedGlossary = glossary.trimmed();
-    if (trimmedGlossary.isEmpty())
-        return QString::fromUtf8(t.plainLayout).arg(head, text);
-    head += QString::fromUtf8(t.glossarySentence);
-    return QString::fromUtf8(t.glossaryLayout).arg(head, trimmedGlossary, text);
+    const bool withGlossary = !trimmedGlossary.isEmpty();
+    if (withGlossary)
+        head += QString::fromUtf8(t.glossarySentence);
+    const QString layout = QString::fromUtf8(withGlossary ? t.glossaryLayout : t.plainLayout);
+    if (instructionLength)
+        *instructionLength = int(layout.left(layout.indexOf(QLatin1String("%2"))).arg(head).size());
+    return withGlossary ? layout.arg(head, trimmedGlossary, text) : layout.arg(head, text);
 }
 
 QString buildExamplesPrompt(const QString &word, const QString &gloss)

@@ -52,6 +52,7 @@ private slots:
     void cleanup();
     void startupShowsInitializingThenTheFourStatusLines();
     void translateShowsTheAnswerAndRecordsTheTrimmedSource();
+    void chosenDirectionIsPreparedAfterLoadAndEachChange();
     void whiteSpaceOnlyDoesNothing_data();
     void whiteSpaceOnlyDoesNothing();
     void modelNotReadyShowsTheBoxAndKeepsTheResultPane();
@@ -164,6 +165,35 @@ void TestTessaroWindow::translateShowsTheAnswerAndRecordsTheTrimmedSource()
     QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT result FROM history")), test::chainModelAnswer());
     QCOMPARE(widget<QLabel>(window.get(), "statusLabel")->text().split(QLatin1Char('\n')).at(1),
              QStringLiteral("History · 1 entries · local only"));
+}
+
+void TestTessaroWindow::chosenDirectionIsPreparedAfterLoadAndEachChange()
+{
+    m_appFolder = std::make_unique<AppFolder>(m_models.chain());
+    Tessaro window(TessaroEnvironment{m_appFolder->path()});
+    QSignalSpy prepared(window.engine(), &HyMtEngine::preparationFinished);
+    window.show();
+    QVERIFY(QSignalSpy(&window, &Tessaro::modelLoadFinished).wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(prepared.size(), 1, 30000);
+    auto *source = widget<QPlainTextEdit>(&window, "sourceEdit");
+    auto *result = widget<QPlainTextEdit>(&window, "resultEdit");
+    auto translate = [&](const QString &text) {
+        source->setPlainText(text);
+        result->clear();
+        QTest::mouseClick(widget<QPushButton>(&window, "primaryButton"), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return result->toPlainText() == test::chainModelAnswer(); }, 30000);
+    };
+    // The first request of the direction chosen at start takes its instruction from memory.
+    QVERIFY(translate(QStringLiteral("Good morning")));
+    const int prefix = window.engine()->lastReusedTokens();
+    QVERIFY2(prefix > 20, qPrintable(QString::number(prefix)));
+
+    // Another target: prepared as soon as it is chosen.
+    auto *target = widget<QComboBox>(&window, "targetLangCombo");
+    target->setCurrentIndex(target->findData(5));
+    QTRY_COMPARE_WITH_TIMEOUT(prepared.size(), 2, 30000);
+    QVERIFY(translate(QStringLiteral("Good evening")));
+    QVERIFY2(window.engine()->lastReusedTokens() > 20, qPrintable(QString::number(window.engine()->lastReusedTokens())));
 }
 
 void TestTessaroWindow::whiteSpaceOnlyDoesNothing_data()

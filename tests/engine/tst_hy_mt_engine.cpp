@@ -44,6 +44,7 @@ private slots:
     void answerStreamsOnTheMainThread();
     void longAnswerStreamsInPieces();
     void stopEndsTheRequestAndFreesTheEngine();
+    void preparedInstructionsServeTheFirstRequests();
     void destroyingWhileARequestRunsIsSafe_data();
     void destroyingWhileARequestRunsIsSafe();
 
@@ -271,6 +272,51 @@ void TestHyMtEngine::unloadLeavesStatus()
     QCOMPARE(signalsSeen.count(), 0);
     QCOMPARE(engine.translateSync(request(QStringLiteral("Hello"))).error,
              QStringLiteral("The translation model is still loading. Please try again in a moment."));
+}
+
+void TestHyMtEngine::preparedInstructionsServeTheFirstRequests()
+{
+    auto translated = [](HyMtEngine &engine, const TranslateRequest &r) {
+        QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
+        engine.translate(r);
+        if (!finished.wait(60000))
+            return QString();
+        return finished.first().first().value<TranslateResult>().text;
+    };
+    // Without preparation the first request decodes all of its prompt.
+    HyMtEngine plain;
+    QVERIFY(plain.loadModel(m_models.chain()));
+    QCOMPARE(translated(plain, request(QStringLiteral("Good morning"))), chainModelAnswer());
+    QCOMPARE(plain.lastReusedTokens(), 0);
+
+    HyMtEngine engine;
+    QSignalSpy prepared(&engine, &HyMtEngine::preparationFinished);
+    engine.prepareTranslation(0, 0, 0); // no model yet: nothing
+    QVERIFY(engine.loadModel(m_models.chain()));
+    QVERIFY(prepared.isEmpty());
+    // A request while a preparation runs is served, never refused.
+    engine.prepareTranslation(0, 0, 0);
+    QCOMPARE(translated(engine, request(QStringLiteral("Good evening"))), chainModelAnswer());
+    QTRY_COMPARE_WITH_TIMEOUT(prepared.size(), 1, 60000);
+
+    // Auto-detected source and auto target: the instructions for English and for Chinese texts.
+    HyMtEngine ready;
+    QSignalSpy readyPrepared(&ready, &HyMtEngine::preparationFinished);
+    QVERIFY(ready.loadModel(m_models.chain()));
+    ready.prepareTranslation(0, 0, 0);
+    QVERIFY(readyPrepared.wait(60000));
+    QCOMPARE(readyPrepared.first().first().toInt(), 2);
+    QCOMPARE(translated(ready, request(QStringLiteral("Good morning"))), chainModelAnswer());
+    const int english = ready.lastReusedTokens();
+    QCOMPARE(translated(ready, request(QStringLiteral("早上好"))), chainModelAnswer());
+    const int chinese = ready.lastReusedTokens();
+    // Each took its instruction from memory; a direction never prepared shares only the template's
+    // opening with them.
+    QVERIFY2(english > 20 && chinese > 20, qPrintable(QStringLiteral("%1, %2").arg(english).arg(chinese)));
+    TranslateRequest french = request(QStringLiteral("Good night"));
+    french.targetLanguage = 5;
+    QCOMPARE(translated(ready, french), chainModelAnswer());
+    QVERIFY(ready.lastReusedTokens() < std::min(english, chinese) - 10);
 }
 
 void TestHyMtEngine::destroyingWhileARequestRunsIsSafe_data()

@@ -131,7 +131,12 @@ void TestPromptBuilder::translatePrompt()
     QFETCH(int, style);
     QFETCH(QString, glossary);
     QFETCH(QString, prompt);
-    QCOMPARE(buildTranslatePrompt(text, source, target, style, glossary), prompt);
+    int instructionLength = -1;
+    QCOMPARE(buildTranslatePrompt(text, source, target, style, glossary, &instructionLength), prompt);
+    // The instruction ends where the glossary, or else the text, begins.
+    const QString trimmedGlossary = glossary.trimmed();
+    QCOMPARE(instructionLength,
+             int(trimmedGlossary.isEmpty() ? prompt.lastIndexOf(text) : prompt.indexOf(trimmedGlossary)));
 }
 
 void TestPromptBuilder::examplesPrompt_data()
