@@ -1,7 +1,8 @@
 // The runtime under the library's defaults against the settings the program ships, side by side in
 // one run on the 1.8B-shaped Q4_K_M benchmark model: prompt and generation speed, time to first
 // token for 50- and 2,000-token sources with and without a prefix shared with the request before,
-// resident memory after load and at the peak of the requests, load time, and generation against the
+// with the instruction kept from an earlier request of the direction or prepared ahead, resident
+// memory after load and at the peak of the requests, load time, and generation against the
 // bound that the memory's read bandwidth sets, measured in each child right after its requests.
 // Then the memory and flash-attention choices one by one. Every configuration runs in a process of
 // its own (resident memory is per process), the configurations take turns round by round, and each
@@ -116,19 +117,33 @@ struct Request {
     int reused = 0;
 };
 
+// A prompt as the engine builds it, with the length of its instruction.
+struct Prompt {
+    QString text;
+    int instructionLength = 0;
+};
+
+Prompt translatePrompt(const QString &text, int source, int target, int style)
+{
+    Prompt prompt;
+    prompt.text = buildTranslatePrompt(text, source, target, style, QString(), &prompt.instructionLength);
+    return prompt;
+}
+
 // One request that stops itself after `tokens` generated tokens.
-Request run(LlamaRuntime &runtime, const QString &prompt, int tokens)
+Request run(LlamaRuntime &runtime, const Prompt &prompt, int tokens)
 {
     std::atomic<bool> stop{false};
     int seen = 0;
     GenerationControl control;
     control.stop = &stop;
+    control.instructionLength = prompt.instructionLength;
     control.onText = [&](const QString &) {
         if (++seen >= tokens)
             stop = true;
     };
     QString error;
-    runtime.generate(prompt, &error, control);
+    runtime.generate(prompt.text, &error, control);
     return {runtime.lastTimings(), runtime.lastReusedTokens()};
 }
 
@@ -209,7 +224,7 @@ struct Sources {
     QString warmUp;
     QString quick;
     std::vector<int> sizes;
-    std::vector<QString> fresh, shared;
+    std::vector<QString> fresh, shared, kept;
 };
 
 bool makeSources(bool flash, Sources *sources)
@@ -228,6 +243,7 @@ bool makeSources(bool flash, Sources *sources)
     for (const int size : sources->sizes) {
         sources->fresh.push_back(sourceOfTokens(vocab, size, 'a'));
         sources->shared.push_back(sourceOfTokens(vocab, size, 'b'));
+        sources->kept.push_back(sourceOfTokens(vocab, size, 'c'));
     }
     vocabModel.reset();
     malloc_trim(0);
@@ -258,10 +274,11 @@ int runChild(const QString &name, bool quick)
     const double rssLoad = statusMiB("VmRSS:");
     resetPeakMemory();
 
-    // English to Chinese, the Chinese instruction; the "other" prompt uses the English instruction,
-    // so that only the chat template's opening is shared with it.
-    auto prompt = [](const QString &text) { return buildTranslatePrompt(text, 2, 1, 0, QString()); };
-    auto other = [](const QString &text) { return buildTranslatePrompt(text, 5, 6, 0, QString()); };
+    // English to Chinese, the Chinese instruction, in a style of its own for each source size, so
+    // that each size's first request meets an instruction never decoded before. The "other" prompt
+    // uses the English instruction, so that only the chat template's opening is shared with it.
+    auto prompt = [](const QString &text, size_t size) { return translatePrompt(text, 2, 1, int(size)); };
+    auto other = [](const QString &text) { return translatePrompt(text, 5, 6, 0); };
     std::printf("threads %d\nload_ms %.1f\nrss_load_mib %.1f\n", runtime.threadCount(), loadMs, rssLoad);
     std::fflush(stdout);
     auto printStolen = [&] {
@@ -274,7 +291,7 @@ int runChild(const QString &name, bool quick)
 
     if (quick) {
         // Memory and load time with one short request: what the weight-memory choice changes.
-        const Request r = run(runtime, prompt(sources.quick), 16);
+        const Request r = run(runtime, prompt(sources.quick, 0), 16);
         const auto &t = r.timings.tokenSampledNs;
         std::printf("prompt_tps_300 %.1f\ngen_tps_300 %.2f\nrss_peak_mib %.1f\n",
                     r.timings.promptTokens / (double(r.timings.promptDecodedNs) / 1e9),
@@ -288,10 +305,14 @@ int runChild(const QString &name, bool quick)
         const int size = sources.sizes[i];
         run(runtime, other(sources.shared[i]), 1);
         const bool generate = flash || size == 50;
-        const Request fresh = run(runtime, prompt(sources.fresh[i]), generate ? kGenerated : 1);
-        const Request shared = run(runtime, prompt(sources.shared[i]), 1);
+        const Request fresh = run(runtime, prompt(sources.fresh[i], i), generate ? kGenerated : 1);
+        const Request shared = run(runtime, prompt(sources.shared[i], i), 1);
+        // Back to this direction after a request of another: its instruction was kept.
+        run(runtime, other(sources.fresh[i]), 1);
+        const Request kept = run(runtime, prompt(sources.kept[i], i), 1);
         std::printf("prompt_tokens_%d %d\nttft_%d_fresh_ms %.1f\nttft_%d_shared_ms %.1f\nreused_%d %d\n", size,
                     fresh.timings.promptTokens, size, ttftMs(fresh), size, ttftMs(shared), size, shared.reused);
+        std::printf("ttft_%d_kept_ms %.1f\nreused_%d_kept %d\n", size, ttftMs(kept), size, kept.reused);
         std::printf("prompt_ms_%d_fresh %.1f\nprompt_ms_%d_shared %.1f\n", size,
                     double(fresh.timings.promptDecodedNs) / 1e6, size, double(shared.timings.promptDecodedNs) / 1e6);
         std::printf("prompt_tps_%d %.1f\n", size,
@@ -309,6 +330,17 @@ int runChild(const QString &name, bool quick)
                         early > 0 ? early / (double(t[early] - t.front()) / 1e9) : 0, size, t.size());
         }
         std::fflush(stdout);
+    }
+    if (!flash) {
+        // As after start-up: the instruction of the direction the window shows is decoded while no
+        // request runs, and the first request of it decodes only its text. English to traditional
+        // Chinese here: an instruction no request has used, as long as the fresh request's.
+        const Prompt traditional = translatePrompt(sources.fresh[0], 2, 28, 0);
+        const bool prepared =
+            runtime.prepare(traditional.text.left(traditional.instructionLength), traditional.instructionLength);
+        const Request first = run(runtime, traditional, 1);
+        std::printf("ttft_50_prepared_ms %.1f\nreused_50_prepared %d\nprompt_tokens_50_prepared %d\n",
+                    prepared ? ttftMs(first) : 0, first.reused, first.timings.promptTokens);
     }
     std::printf("rss_peak_mib %.1f\n", statusMiB("VmHWM:"));
     printStolen();
@@ -363,8 +395,10 @@ QMap<QString, Figures> interleaved(const QStringList &names, int rounds)
             const Figures f = runConfiguration(name);
             // Each run on its own line as well: a run that fell into one of the host's slow periods
             // shows here, beside the share of time the host took.
-            std::printf("  round %d %-16s first token %7.0f ms, generation %6.2f tokens/s, host took %4.1f %%\n",
+            std::printf("  round %d %-16s first token %7.0f ms (prepared %5.0f ms), generation %6.2f tokens/s, "
+                        "host took %4.1f %%\n",
                         r + 1, qPrintable(name), f.value(QStringLiteral("ttft_50_fresh_ms")),
+                        f.value(QStringLiteral("ttft_50_prepared_ms")),
                         f.value(QStringLiteral("gen_tps_50"), f.value(QStringLiteral("gen_tps_300"))),
                         f.value(QStringLiteral("stolen_percent")));
             std::fflush(stdout);
@@ -436,9 +470,13 @@ int main(int argc, char *argv[])
     row("generation / memory-bandwidth bound", d, s, "bound_share", "%.2f");
     row("first token, 50-token source (ms)", d, s, "ttft_50_fresh_ms", "%.0f");
     row("first token, 50, shared prefix (ms)", d, s, "ttft_50_shared_ms", "%.0f");
+    row("first token, 50, instruction kept (ms)", d, s, "ttft_50_kept_ms", "%.0f");
+    row("first token, 50, instruction prepared (ms)", d, s, "ttft_50_prepared_ms", "%.0f");
     row("first token, 2,000-token source (ms)", d, s, "ttft_2000_fresh_ms", "%.0f");
     row("first token, 2,000, shared prefix (ms)", d, s, "ttft_2000_shared_ms", "%.0f");
+    row("first token, 2,000, instruction kept (ms)", d, s, "ttft_2000_kept_ms", "%.0f");
     row("prompt tokens kept from the request before", d, s, "reused_2000", "%.0f");
+    row("prompt tokens of a kept instruction", d, s, "reused_2000_kept", "%.0f");
     row("resident memory after load (MiB)", d, s, "rss_load_mib", "%.0f");
     row("resident memory, peak of the requests (MiB)", d, s, "rss_peak_mib", "%.0f");
     row("load time (ms)", d, s, "load_ms", "%.0f");
@@ -446,8 +484,14 @@ int main(int argc, char *argv[])
     std::printf("Ratios are shipped / defaults.\n\nGoals for the shipped settings:\n");
     const bool manyCores = physicalCoreCount() >= 8;
     const double ttft = s.value(QStringLiteral("ttft_50_fresh_ms")) / 1000.0;
-    std::printf("  first token for a 50-token source %.3f s, goal < 0.35 s on >= 8 cores: %s\n", ttft,
-                !manyCores ? "not applicable (fewer cores)" : ttft < 0.35 ? "met" : "NOT met");
+    const double prepared = s.value(QStringLiteral("ttft_50_prepared_ms")) / 1000.0;
+    auto firstTokenGoal = [manyCores](double seconds) {
+        return !manyCores ? "not applicable (fewer cores)" : seconds > 0 && seconds < 0.35 ? "met" : "NOT met";
+    };
+    std::printf("  first token for a 50-token source, goal < 0.35 s on >= 8 cores:\n"
+                "    %.3f s with its instruction never decoded before (a direction's first use): %s\n"
+                "    %.3f s with its instruction prepared (the direction chosen in the window): %s\n",
+                ttft, firstTokenGoal(ttft), prepared, firstTokenGoal(prepared));
     const double bandwidth = s.value(QStringLiteral("bandwidth_gbs")) * 1e9;
     const double genShare = s.value(QStringLiteral("bound_share"));
     std::printf("  generation at %.2f of the bandwidth bound, goal >= 0.8: %s\n", genShare,
