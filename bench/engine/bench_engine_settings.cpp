@@ -336,11 +336,12 @@ int runChild(const QString &name, bool quick)
         // request runs, and the first request of it decodes only its text. English to traditional
         // Chinese here: an instruction no request has used, as long as the fresh request's.
         const Prompt traditional = translatePrompt(sources.fresh[0], 2, 28, 0);
+        // Under the library's defaults nothing is prepared and this is one more fresh request.
         const bool prepared =
             runtime.prepare(traditional.text.left(traditional.instructionLength), traditional.instructionLength);
         const Request first = run(runtime, traditional, 1);
-        std::printf("ttft_50_prepared_ms %.1f\nreused_50_prepared %d\nprompt_tokens_50_prepared %d\n",
-                    prepared ? ttftMs(first) : 0, first.reused, first.timings.promptTokens);
+        std::printf("ttft_50_prepared_ms %.1f\nprepared_50 %d\nreused_50_prepared %d\nprompt_tokens_50_prepared %d\n",
+                    ttftMs(first), prepared ? 1 : 0, first.reused, first.timings.promptTokens);
     }
     std::printf("rss_peak_mib %.1f\n", statusMiB("VmHWM:"));
     printStolen();
@@ -484,7 +485,8 @@ int main(int argc, char *argv[])
     std::printf("Ratios are shipped / defaults.\n\nGoals for the shipped settings:\n");
     const bool manyCores = physicalCoreCount() >= 8;
     const double ttft = s.value(QStringLiteral("ttft_50_fresh_ms")) / 1000.0;
-    const double prepared = s.value(QStringLiteral("ttft_50_prepared_ms")) / 1000.0;
+    const double prepared =
+        s.value(QStringLiteral("prepared_50")) > 0 ? s.value(QStringLiteral("ttft_50_prepared_ms")) / 1000.0 : 0;
     auto firstTokenGoal = [manyCores](double seconds) {
         return !manyCores ? "not applicable (fewer cores)" : seconds > 0 && seconds < 0.35 ? "met" : "NOT met";
     };
