@@ -62,6 +62,8 @@ private:
     int tokenCount(const QByteArray &text) const;
     // The tokens of `prompt` formatted as the runtime formats it for the chain and endless models.
     std::vector<llama_token> promptTokens(const QByteArray &prompt) const;
+    // What a runtime that has decoded nothing before answers to `prompt` on the chain model.
+    QString freshAnswer(const QString &prompt) const;
 
     QTemporaryDir m_dir;
     EngineFixtureModels m_models;
@@ -96,6 +98,15 @@ std::vector<llama_token> TestLlamaRuntime::promptTokens(const QByteArray &prompt
     out.resize(size_t(
         llama_tokenize(vocab, text.constData(), int32_t(text.size()), out.data(), int32_t(out.size()), true, true)));
     return out;
+}
+
+QString TestLlamaRuntime::freshAnswer(const QString &prompt) const
+{
+    LlamaRuntime fresh;
+    if (!fresh.load(m_models.chain(), 0))
+        return QStringLiteral("(no model)");
+    QString error;
+    return fresh.generate(prompt, &error);
 }
 
 void TestLlamaRuntime::chainAnswerComesBackWhole()
@@ -353,11 +364,8 @@ void TestLlamaRuntime::instructionsOfOtherKindsAreKept()
     const int opening = commonTokens(promptTokens(english + "x"), promptTokens(later.toLatin1()));
     QVERIFY2(instruction > opening + 10, qPrintable(QStringLiteral("%1 / %2").arg(instruction).arg(opening)));
 
-    LlamaRuntime fresh;
-    QVERIFY(fresh.load(m_models.chain(), 0));
+    const QString freshAnswer = this->freshAnswer(later);
     QString error;
-    const QString freshAnswer = fresh.generate(later, &error);
-
     LlamaRuntime runtime;
     QVERIFY(runtime.load(m_models.chain(), 0));
     GenerationControl chineseKind;
@@ -405,11 +413,8 @@ void TestLlamaRuntime::preparedInstructionIsTakenByTheFirstPrompt()
     const int instructionTokens =
         commonTokens(promptTokens(instruction + "other words"), promptTokens(prompt.toLatin1()));
     QVERIFY(instructionTokens > 20);
-    LlamaRuntime fresh;
-    QVERIFY(fresh.load(m_models.chain(), 0));
+    const QString freshAnswer = this->freshAnswer(prompt);
     QString error;
-    const QString freshAnswer = fresh.generate(prompt, &error);
-
     LlamaRuntime runtime;
     QVERIFY(runtime.load(m_models.chain(), 0));
     GenerationControl control;
