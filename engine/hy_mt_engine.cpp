@@ -187,7 +187,7 @@ void HyMtEngine::prepareTranslation(int sourceLanguage, int targetLanguage, int 
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_requestThreads.append(thread);
-    thread->start(QThread::LowPriority);
+    thread->start(QThread::InheritPriority);
 }
 
 void HyMtEngine::stopPreparation()

@@ -197,7 +197,8 @@ struct LlamaRuntime::State {
     GenerationTimings timings;
     RuntimeSettings settings;
     PromptMemory memory;
-    int reusedTokens = 0;
+    // Read without the lock, so that asking never waits for a running inference.
+    std::atomic<int> reusedTokens{0};
     // Read by the context's abort callback while a decode runs; set for the length of a generate.
     std::atomic<const std::atomic<bool> *> stop{nullptr};
 
@@ -558,8 +559,7 @@ GenerationTimings LlamaRuntime::lastTimings() const
 
 int LlamaRuntime::lastReusedTokens() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_state->reusedTokens;
+    return m_state->reusedTokens.load();
 }
 
 int LlamaRuntime::threadCount() const

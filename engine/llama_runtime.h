@@ -111,7 +111,8 @@ public:
 
     // The timings of the last `generate` that got past the loaded-model check.
     GenerationTimings lastTimings() const;
-    // Prompt tokens the last `generate` took from the context's memory instead of decoding them.
+    // Prompt tokens the last `generate` took from the context's memory instead of decoding them;
+    // never waits for a running inference.
     int lastReusedTokens() const;
     // The loaded context's generation and prompt thread counts; 0 when nothing is loaded.
     int threadCount() const;
