@@ -93,6 +93,8 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     connect(&m_prepareTimer, &QTimer::timeout, this, &Tessaro::prepareInstructions);
     for (QComboBox *combo : {m_ui->sourceLangCombo, m_ui->targetLangCombo, m_ui->styleCombo})
         connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), &m_prepareTimer, qOverload<>(&QTimer::start));
+    // The first term brings the glossary's instruction along; instructions already held cost nothing.
+    connect(m_glossary.get(), &TermBase::changed, &m_prepareTimer, qOverload<>(&QTimer::start));
     connect(m_ui->navList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != m_ui->modeCombo->currentIndex())
             m_ui->modeCombo->setCurrentIndex(row);

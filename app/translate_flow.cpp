@@ -92,7 +92,8 @@ void Tessaro::prepareInstructions()
     if (m_engine->isReady()) {
         m_engine->prepareTranslation(m_ui->sourceLangCombo->currentData().toInt(),
                                      m_ui->targetLangCombo->currentData().toInt(),
-                                     m_ui->styleCombo->currentData().toInt());
+                                     m_ui->styleCombo->currentData().toInt(),
+                                     m_glossary->isReady() && m_glossary->count() > 0);
     }
 }
 

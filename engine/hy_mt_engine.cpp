@@ -154,19 +154,24 @@ void HyMtEngine::translate(const TranslateRequest &request)
     startInference(prompt, false, instructionLength);
 }
 
-void HyMtEngine::prepareTranslation(int sourceLanguage, int targetLanguage, int style)
+void HyMtEngine::prepareTranslation(int sourceLanguage, int targetLanguage, int style, bool withGlossary)
 {
     if (!m_ready)
         return;
     // Auto-detection gives English or Chinese for most texts: both are prepared.
     const QList<int> sources = sourceLanguage == 0 ? QList<int>{kEnglishCode, kChineseCode} : QList<int>{sourceLanguage};
+    // Any glossary gives the same instruction; the terms come after it.
+    const QStringList glossaries =
+        withGlossary ? QStringList{QString(), QStringLiteral("-")} : QStringList{QString()};
     QList<QPair<QString, int>> instructions;
     for (const int source : sources) {
-        int length = 0;
-        const QString prompt = buildTranslatePrompt(QString(), source, targetLanguage, style, QString(), &length);
-        const QPair<QString, int> instruction{prompt.left(length), length};
-        if (!instructions.contains(instruction))
-            instructions.append(instruction);
+        for (const QString &glossary : glossaries) {
+            int length = 0;
+            const QString prompt = buildTranslatePrompt(QString(), source, targetLanguage, style, glossary, &length);
+            const QPair<QString, int> instruction{prompt.left(length), length};
+            if (!instructions.contains(instruction))
+                instructions.append(instruction);
+        }
     }
     auto stop = std::make_shared<std::atomic<bool>>(false);
     {

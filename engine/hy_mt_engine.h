@@ -54,10 +54,11 @@ public slots:
     // "Translation stopped" and the engine takes the next request at once. Nothing when none runs.
     void stopTranslation();
     // Decodes, on a thread of its own and while no request runs, the instruction that requests of
-    // this direction and style start with (for source 0, those of English and of Chinese texts), so
-    // that the first of them decodes only its text. A request that starts meanwhile goes first and
-    // the preparation ends; so does an earlier preparation. Nothing when no model is ready.
-    void prepareTranslation(int sourceLanguage, int targetLanguage, int style);
+    // this direction and style start with (for source 0, those of English and of Chinese texts;
+    // `withGlossary`, also that of requests with glossary terms), so that the first of them decodes
+    // only its text. A request that starts meanwhile goes first and the preparation ends; so does
+    // an earlier preparation. Nothing when no model is ready.
+    void prepareTranslation(int sourceLanguage, int targetLanguage, int style, bool withGlossary = false);
     // Three example sentences for `word`, answered through examplesFinished.
     void generateExamples(const QString &word, const QString &gloss);
     // Translates on the calling thread and returns when done, emitting nothing. Refuses with "Engine

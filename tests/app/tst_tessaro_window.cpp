@@ -193,7 +193,15 @@ void TestTessaroWindow::chosenDirectionIsPreparedAfterLoadAndEachChange()
     target->setCurrentIndex(target->findData(5));
     QTRY_COMPARE_WITH_TIMEOUT(prepared.size(), 2, 30000);
     QVERIFY(translate(QStringLiteral("Good evening")));
-    QVERIFY2(window.engine()->lastReusedTokens() > 20, qPrintable(QString::number(window.engine()->lastReusedTokens())));
+    const int plain = window.engine()->lastReusedTokens();
+    QVERIFY2(plain > 20, qPrintable(QString::number(plain)));
+
+    // The first glossary term brings the instruction of requests with terms, which is longer.
+    QVERIFY(window.glossary()->upsert({QStringLiteral("evening"), QStringLiteral("soir"), QString()}));
+    QTRY_COMPARE_WITH_TIMEOUT(prepared.size(), 3, 30000);
+    QVERIFY(translate(QStringLiteral("Good evening")));
+    QVERIFY2(window.engine()->lastReusedTokens() > plain,
+             qPrintable(QStringLiteral("%1, %2").arg(window.engine()->lastReusedTokens()).arg(plain)));
 }
 
 void TestTessaroWindow::whiteSpaceOnlyDoesNothing_data()

@@ -317,6 +317,15 @@ void TestHyMtEngine::preparedInstructionsServeTheFirstRequests()
     french.targetLanguage = 5;
     QCOMPARE(translated(ready, french), chainModelAnswer());
     QVERIFY(ready.lastReusedTokens() < std::min(english, chinese) - 10);
+
+    // With the glossary's instructions too: a request with terms takes its instruction from memory.
+    ready.prepareTranslation(0, 0, 0, true);
+    QVERIFY(readyPrepared.wait(60000));
+    QCOMPARE(readyPrepared.last().first().toInt(), 4);
+    TranslateRequest withTerms = request(QStringLiteral("Good morning, kernel"));
+    withTerms.glossary = QStringLiteral("kernel -> 内核");
+    QCOMPARE(translated(ready, withTerms), chainModelAnswer());
+    QVERIFY2(ready.lastReusedTokens() > english, qPrintable(QString::number(ready.lastReusedTokens())));
 }
 
 void TestHyMtEngine::destroyingWhileARequestRunsIsSafe_data()
