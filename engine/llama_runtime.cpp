@@ -531,10 +531,11 @@ bool LlamaRuntime::prepare(const QString &prompt, int instructionLength, const s
         return false;
     if (s.memory.holdsInstruction(instruction, instruction.size()))
         return true;
+    // Stopped while waiting for the lock: the request that stopped it may still use what is here.
+    if (stopRequested(stop))
+        return false;
     const size_t keep = s.memory.startFrom(instruction, instruction.size());
     if (keep < instruction.size()) {
-        if (stopRequested(stop))
-            return false;
         const int32_t result =
             s.decode(llama_batch_get_one(instruction.data() + keep, int32_t(instruction.size() - keep)));
         if (result == 2 && stopRequested(stop)) {
