@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QPair>
 #include <QThread>
 
 namespace tessaro {
@@ -163,14 +162,13 @@ void HyMtEngine::prepareTranslation(int sourceLanguage, int targetLanguage, int 
     // Any glossary gives the same instruction; the terms come after it.
     const QStringList glossaries =
         withGlossary ? QStringList{QString(), QStringLiteral("-")} : QStringList{QString()};
-    QList<QPair<QString, int>> instructions;
+    QStringList instructions;
     for (const int source : sources) {
         for (const QString &glossary : glossaries) {
             int length = 0;
             const QString prompt = buildTranslatePrompt(QString(), source, targetLanguage, style, glossary, &length);
-            const QPair<QString, int> instruction{prompt.left(length), length};
-            if (!instructions.contains(instruction))
-                instructions.append(instruction);
+            if (!instructions.contains(prompt.left(length)))
+                instructions.append(prompt.left(length));
         }
     }
     auto stop = std::make_shared<std::atomic<bool>>(false);
@@ -183,10 +181,10 @@ void HyMtEngine::prepareTranslation(int sourceLanguage, int targetLanguage, int 
     m_requestThreads.removeAll(QPointer<QThread>());
     QThread *thread = QThread::create([this, instructions, stop] {
         int kept = 0;
-        for (const auto &instruction : instructions) {
+        for (const QString &instruction : instructions) {
             if (*stop)
                 break;
-            kept += m_runtime->prepare(instruction.first, instruction.second, stop.get()) ? 1 : 0;
+            kept += m_runtime->prepare(instruction, int(instruction.size()), stop.get()) ? 1 : 0;
         }
         QMetaObject::invokeMethod(this, [this, kept] { emit preparationFinished(kept); }, Qt::QueuedConnection);
     });

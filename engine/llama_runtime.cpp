@@ -245,14 +245,23 @@ struct LlamaRuntime::State {
 
     // How many of `tokens` (the formatted prompt's) belong to the instruction, the first
     // `instructionLength` characters of the prompt, counted with the template's opening.
+    // The tokens of the formatted prompt up to the end of its instruction, the first
+    // `instructionLength` characters of the prompt; false when there are none.
+    bool tokenizeInstruction(const FormattedPrompt &formatted, const QString &prompt, int instructionLength,
+                             std::vector<llama_token> *instruction) const
+    {
+        if (instructionLength <= 0 || formatted.contentAt < 0)
+            return false;
+        const int bytes = formatted.contentAt + int(prompt.left(instructionLength).toUtf8().size());
+        return tokenize(formatted.text.left(bytes), instruction) && !instruction->empty();
+    }
+
+    // How many of `tokens` (the formatted prompt's) belong to its instruction.
     size_t instructionTokens(const FormattedPrompt &formatted, const QString &prompt, int instructionLength,
                              const std::vector<llama_token> &tokens) const
     {
-        if (instructionLength <= 0 || formatted.contentAt < 0 || tokens.empty())
-            return 0;
         std::vector<llama_token> instruction;
-        const int bytes = formatted.contentAt + int(prompt.left(instructionLength).toUtf8().size());
-        if (!tokenize(formatted.text.left(bytes), &instruction))
+        if (tokens.empty() || !tokenizeInstruction(formatted, prompt, instructionLength, &instruction))
             return 0;
         // A token that spans the instruction's end and the text after it is not the instruction's.
         return commonPrefixLength(instruction, tokens, tokens.size() - 1);
@@ -447,7 +456,7 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error, const Gene
         // The kept prefix counts: the check is on the whole prompt, as with a cleared context. Kept
         // instructions give way before the context would have to.
         const int used = llama_memory_seq_pos_max(memory, 0) + 1;
-        if (s.memory.keptEntries() > 0 && size_t(used + batch.n_tokens) + s.memory.keptEntries() >= size_t(s.contextSize))
+        if (size_t(used + batch.n_tokens) + s.memory.keptEntries() >= size_t(s.contextSize))
             s.memory.dropKept();
         if (used + batch.n_tokens >= s.contextSize) {
             contextFull = true;
@@ -515,19 +524,15 @@ bool LlamaRuntime::prepare(const QString &prompt, int instructionLength, const s
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     State &s = *m_state;
-    if (!s.model || !s.context || !s.vocab || !s.settings.reusePrefix || instructionLength <= 0)
+    if (!s.model || !s.context || !s.vocab || !s.settings.reusePrefix)
         return false;
     struct CallEnd {
         State &state;
         ~CallEnd() { state.stop = nullptr; }
     } callEnd{s};
     s.stop = stop;
-    const FormattedPrompt formatted = s.format(prompt);
     std::vector<llama_token> instruction;
-    if (formatted.contentAt < 0 ||
-        !s.tokenize(formatted.text.left(formatted.contentAt + prompt.left(instructionLength).toUtf8().size()),
-                    &instruction) ||
-        instruction.empty())
+    if (!s.tokenizeInstruction(s.format(prompt), prompt, instructionLength, &instruction))
         return false;
     if (s.memory.holdsInstruction(instruction, instruction.size()))
         return true;

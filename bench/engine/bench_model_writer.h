@@ -20,7 +20,8 @@ struct BenchModelShape {
 // `path` one slab of rows at a time, so no float copy of the model is ever held or written. Its
 // vocabulary is <unk>, <s>, </s>, <|im_start|>, <|im_end|>, the 256 byte tokens, one token for each
 // character beyond ASCII of the program's instructions, and plain word tokens; the output rows of
-// the five special tokens are zero, so random logits never end a generation early. False with a reason in `error` on failure.
+// the five special tokens are zero, so random logits never end a generation early. False with a
+// reason in `error` on failure.
 bool writeRandomQ4KMModel(const BenchModelShape &shape, const QString &path, QString *error = nullptr);
 
 } // namespace tessaro::bench
