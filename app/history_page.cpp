@@ -2,6 +2,7 @@
 // entry, and the clear and export commands.
 #include "tessaro_window.h"
 
+#include "block_store.h"
 #include "local_history.h"
 #include "message_box.h"
 #include "ui_tessaro.h"
@@ -121,6 +122,8 @@ void Tessaro::onClearHistory()
     // A store that is not open has nothing to clear and has said so in its status line already.
     if (!m_history->clear())
         return;
+    // The translated blocks that batch runs keep are the user's texts too.
+    BlockStore::clearFile(BlockStore::defaultPath());
     m_ui->resultEdit->clear();
     refreshHistoryList();
     statusBar()->showMessage(tr("History cleared"), 3000);

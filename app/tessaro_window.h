@@ -16,7 +16,6 @@ class QAction;
 class QLineEdit;
 class QListWidgetItem;
 class QMenu;
-class QProgressDialog;
 class QSystemTrayIcon;
 
 namespace Ui {
@@ -144,7 +143,6 @@ private:
     void prepareInstructions();
 
     // Batch document translation: one file read, translated and written; false with its failure line.
-    bool translateBatchFile(const QString &path, QProgressDialog &progress, QString *failure);
 
     int currentPage() const;
 

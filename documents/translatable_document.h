@@ -83,6 +83,10 @@ enum class DocumentReadFailure {
 std::unique_ptr<TranslatableDocument> readTranslatableDocument(const QString &path, const PdfReadOptions &options,
                                                                DocumentReadFailure *failure, QString *error);
 
+// A plain-text document made from `text` as if read from a file (standard input, say). Null with
+// DocumentReadFailure::Empty when it holds nothing but white space.
+std::unique_ptr<TranslatableDocument> plainTextDocument(const QString &text, DocumentReadFailure *failure);
+
 // False for text that carries nothing to translate: empty or white space, numbers, punctuation
 // and symbols only, a URL or an e-mail address alone.
 bool carriesTranslatableText(const QString &text);

@@ -36,15 +36,21 @@ public:
     virtual int answerLimit() const = 0;
     // How many requests `translate` decodes together at most; at least 1.
     virtual int parallelism() const = 0;
+    // Decodes at most `count` requests together from now on (at least 1, at most what the engine
+    // can); the user's cap on the load put on a shared machine or server.
+    virtual void setParallelism(int count) = 0;
     // Names the model, so that stored translations are only reused for the same model.
     virtual QString modelIdentity() const = 0;
 
     // Translates `requests` and answers each in the same order. Once `stop` is set, every request
-    // not yet answered fails with "Translation stopped" within one decode step. `onTokens` (when
-    // set) is called on this thread after each decode step with the tokens that step generated.
+    // not yet answered fails with "Translation stopped" within one decode step. On this thread,
+    // `onTokens` (when set) is called after each decode step with the tokens that step generated,
+    // and `onAnswer` (when set) as soon as a request is answered, with its index in `requests`, so
+    // that a caller can keep each answer before the others are done.
     using TokenCallback = std::function<void(int tokens)>;
+    using AnswerCallback = std::function<void(int index, const BlockAnswer &answer)>;
     virtual QList<BlockAnswer> translate(const QList<TranslateRequest> &requests, const std::atomic<bool> *stop,
-                                         const TokenCallback &onTokens = {}) = 0;
+                                         const TokenCallback &onTokens = {}, const AnswerCallback &onAnswer = {}) = 0;
 };
 
 } // namespace tessaro

@@ -71,7 +71,10 @@ struct PipelineOptions {
     // PDF reading: the OCR callback and whether it may be used. The page limit and the progress
     // callback are the pipeline's own (every page is read).
     PdfReadOptions pdf;
-    // Earlier translations to reuse and to add to; null: none.
+    // When set, called as each file is reached, on the run's thread, instead of using `pdf`: an
+    // OCR engine may finish loading while a run goes on.
+    std::function<PdfReadOptions()> pdfForFile;
+    // Earlier translations to reuse and to add to; null: none. Used on the run's thread.
     BlockStore *store = nullptr;
 };
 
@@ -92,10 +95,16 @@ public:
     void stop();
     bool stopped() const;
 
-    // Translates one file of a run of `files` (its index `file` from 0, for the progress).
-    DocumentOutcome translateFile(const QString &path, int file, int files);
-    // Translates a text as a plain-text document would be, and returns the text output. False
-    // with the outcome's failure otherwise.
+    // Translates the files one after the other and answers their outcomes in the same order;
+    // `onOutcome` (when set) gets each as soon as that file is done. Files after a stop are left
+    // out (no outcome); the one in progress ends as Failure::Stopped, or with the reader's
+    // "Cancelled" when it was still being read.
+    QList<DocumentOutcome> translateFiles(const QStringList &paths,
+                                          const std::function<void(const DocumentOutcome &)> &onOutcome = {});
+    // One file, as the only one of its run.
+    DocumentOutcome translateFile(const QString &path);
+    // Translates a text as a plain-text file would be; the text output is the outcome's
+    // translatedText, and nothing is written.
     DocumentOutcome translateText(const QString &text);
 
 private:

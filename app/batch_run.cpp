@@ -1,0 +1,271 @@
+// The batch command's run: the document pipeline works on a thread of its own while the progress
+// dialog, the window and the hotkeys stay live; results come back to the main thread by queued
+// calls, where the history rows are written.
+#include "batch_run.h"
+
+#include "block_store.h"
+#include "composite_ocr_engine.h"
+#include "local_history.h"
+#include "message_box.h"
+#include "paddle_ocr_engine.h"
+#include "tessaro_window.h"
+#include "tesseract_ocr_engine.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThread>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int kBatchHistoryKind = 0;
+constexpr int kHistoryResultLength = 2000;
+
+// The history keeps the start of a long translation; the cut never splits a surrogate pair.
+QString historyResult(const QString &translation)
+{
+    int length = qMin(int(translation.size()), kHistoryResultLength);
+    if (length < translation.size() && length > 0 && translation.at(length - 1).isHighSurrogate())
+        --length;
+    return translation.left(length);
+}
+
+QString clockText(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    const qint64 hours = seconds / 3600;
+    const QString minutesSeconds =
+        QStringLiteral("%1:%2").arg((seconds / 60) % 60, hours > 0 ? 2 : 1, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(minutesSeconds) : minutesSeconds;
+}
+
+} // namespace
+
+// What the run's thread and the main thread share.
+struct BatchRun::Shared {
+    QMutex mutex;
+    DocumentPipeline *pipeline = nullptr; // while the thread has one
+    bool cancelled = false;
+    PipelineProgress latest;
+    bool updatePosted = false;
+};
+
+BatchRun::BatchRun(QWidget *window, std::unique_ptr<BlockTranslator> translator, CompositeOcrEngine *ocr,
+                   LocalHistory *history)
+    : m_window(window)
+    , m_translator(std::move(translator))
+    , m_ocr(ocr)
+    , m_history(history)
+    , m_shared(std::make_shared<Shared>())
+{
+}
+
+BatchRun::~BatchRun() = default;
+
+void BatchRun::setRequestShape(int sourceLanguage, int targetLanguage, int style, const QList<GlossaryTerm> &terms)
+{
+    m_sourceLanguage = sourceLanguage;
+    m_targetLanguage = targetLanguage;
+    m_style = style;
+    m_terms = terms;
+}
+
+PdfReadOptions BatchRun::pdfOptionsNow() const
+{
+    // Taken as each PDF is reached, on the run's thread: the OCR models may finish loading while
+    // the batch runs. Both recognisers may be called from any thread; the composite engine that
+    // picks between them may not, so the pick is made here the way it makes it.
+    PdfReadOptions options;
+    PaddleOcrEngine *paddle = m_ocr ? m_ocr->paddleEngine() : nullptr;
+    TesseractOcrEngine *system = m_ocr ? m_ocr->systemEngine() : nullptr;
+    auto recognise = [](const auto *engine) {
+        return [engine](const QImage &page, QString *error) {
+            const OcrResult result = engine->recognizeSync(page);
+            if (result.ok)
+                return result.text;
+            if (error)
+                *error = result.error;
+            return QString();
+        };
+    };
+    if (paddle && paddle->isReady()) {
+        options.ocrFallback = true;
+        options.ocr = recognise(paddle);
+    } else if (system && system->isReady()) {
+        options.ocrFallback = true;
+        options.ocr = recognise(system);
+    }
+    return options;
+}
+
+BatchRun::Result BatchRun::exec(const QStringList &files)
+{
+    QProgressDialog dialog(Tessaro::tr("Batch translating…"), Tessaro::tr("Cancel"), 0, int(files.size()), m_window);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setMinimumDuration(0);
+    dialog.setAutoReset(false);
+    m_dialog = &dialog;
+    MessageBox::setProgress(dialog, 0);
+
+    const std::shared_ptr<Shared> shared = m_shared;
+    connect(&dialog, &QProgressDialog::canceled, this, [shared] {
+        QMutexLocker lock(&shared->mutex);
+        shared->cancelled = true;
+        if (shared->pipeline)
+            shared->pipeline->stop();
+    });
+
+    PipelineOptions options;
+    options.sourceLanguage = m_sourceLanguage;
+    options.targetLanguage = m_targetLanguage;
+    options.style = m_style;
+    options.pdfForFile = [this] { return pdfOptionsNow(); };
+    BlockTranslator *translator = m_translator.get();
+    const QList<GlossaryTerm> terms = m_terms;
+    QPointer<BatchRun> self(this);
+
+    QThread *thread = QThread::create([=]() mutable {
+        // The store's connection, the matcher's compiled patterns and the pipeline all belong to
+        // this thread.
+        BlockStore store;
+        if (store.open(BlockStore::defaultPath()))
+            options.store = &store;
+        const GlossaryMatcher matcher(terms);
+        if (!matcher.isEmpty())
+            options.glossaryHint = [&matcher](const QString &text) { return matcher.hintFor(text); };
+        DocumentPipeline pipeline(*translator, options);
+        pipeline.setProgressCallback([shared, self](const PipelineProgress &progress) {
+            QMutexLocker lock(&shared->mutex);
+            shared->latest = progress;
+            if (shared->updatePosted)
+                return; // the update already on its way shows the newest figures
+            shared->updatePosted = true;
+            QMetaObject::invokeMethod(self, [self] { if (self) self->showProgress(); }, Qt::QueuedConnection);
+        });
+        {
+            QMutexLocker lock(&shared->mutex);
+            shared->pipeline = &pipeline;
+            if (shared->cancelled)
+                pipeline.stop();
+        }
+        pipeline.translateFiles(files, [self](const DocumentOutcome &outcome) {
+            QMetaObject::invokeMethod(self, [self, outcome] { if (self) self->recordOutcome(outcome); },
+                                      Qt::QueuedConnection);
+        });
+        QMutexLocker lock(&shared->mutex);
+        shared->pipeline = nullptr;
+    });
+
+    QEventLoop loop;
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    // The loop also ends when the program quits in the middle of a run: the block in progress
+    // stops, and the thread is waited for before anything it uses goes away.
+    const bool interrupted = !thread->isFinished();
+    if (interrupted) {
+        QMutexLocker lock(&shared->mutex);
+        shared->cancelled = true;
+        if (shared->pipeline)
+            shared->pipeline->stop();
+    }
+    thread->wait();
+    delete thread;
+    // Outcomes and progress posted before the thread ended are still in the queue.
+    QCoreApplication::sendPostedEvents(this);
+    m_translator.reset();
+    MessageBox::setProgress(dialog, int(files.size()));
+    m_dialog = nullptr;
+    return m_result;
+}
+
+void BatchRun::showProgress()
+{
+    PipelineProgress progress;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        progress = m_shared->latest;
+        m_shared->updatePosted = false;
+    }
+    if (!m_dialog || m_dialog->wasCanceled())
+        return;
+    QStringList lines;
+    if (progress.pages > 0) {
+        const QString stage = progress.recognising ? Tessaro::tr("OCR") : Tessaro::tr("extracting text");
+        // One multi-argument call, so that a "%3" inside a file name stays as it is.
+        lines.append(Tessaro::tr("%1 · %2 %3/%4")
+                         .arg(progress.fileName, stage, QString::number(progress.page), QString::number(progress.pages)));
+    } else {
+        lines.append(Tessaro::tr("Translating: %1").arg(progress.fileName));
+    }
+    if (progress.blocks > 0) {
+        lines.append(Tessaro::tr("File %1 of %2 · block %3 of %4")
+                         .arg(QString::number(progress.file + 1), QString::number(progress.files),
+                              QString::number(progress.block), QString::number(progress.blocks)));
+    } else {
+        lines.append(Tessaro::tr("File %1 of %2").arg(progress.file + 1).arg(progress.files));
+    }
+    QString timing = Tessaro::tr("Elapsed %1").arg(clockText(progress.elapsedMs));
+    if (progress.remainingMs >= 0)
+        timing += QStringLiteral(" · ") + Tessaro::tr("about %1 left").arg(clockText(progress.remainingMs));
+    if (progress.tokensPerSecond > 0)
+        timing += QStringLiteral(" · ") + Tessaro::tr("%1 tokens/s").arg(progress.tokensPerSecond, 0, 'f', 1);
+    lines.append(timing);
+    m_dialog->setLabelText(lines.join(QLatin1Char('\n')));
+    if (progress.file != m_shownFile) {
+        m_shownFile = progress.file;
+        MessageBox::setProgress(*m_dialog, progress.file);
+    }
+}
+
+void BatchRun::recordOutcome(const DocumentOutcome &outcome)
+{
+    if (!outcome.ok()) {
+        m_result.failures.append(failureLine(outcome));
+        return;
+    }
+    ++m_result.succeeded;
+    // A closed history costs the document its row, not its success.
+    if (m_history) {
+        m_history->add(kBatchHistoryKind, QStringLiteral("[batch] %1").arg(QFileInfo(outcome.path).fileName()),
+                       historyResult(outcome.translatedText));
+    }
+}
+
+QString BatchRun::failureLine(const DocumentOutcome &outcome)
+{
+    const QString name = QFileInfo(outcome.path).fileName();
+    using Failure = DocumentOutcome::Failure;
+    switch (outcome.failure) {
+    case Failure::None:
+        break;
+    case Failure::CannotRead:
+        return Tessaro::tr("%1: cannot read").arg(name);
+    case Failure::TooLarge:
+        return Tessaro::tr("%1: file too large to translate as text (over 64 MiB)").arg(name);
+    case Failure::Empty:
+        return Tessaro::tr("%1: empty text").arg(name);
+    case Failure::Reader:
+    case Failure::Stopped:
+        return Tessaro::tr("%1: %2").arg(name, outcome.detail);
+    case Failure::Block:
+        if (outcome.reachedLimit) {
+            return Tessaro::tr("%1: block %2 of %3: the translation reached the answer limit and was cut off")
+                .arg(name, QString::number(outcome.block), QString::number(outcome.blocks));
+        }
+        return Tessaro::tr("%1: block %2 of %3: %4")
+            .arg(name, QString::number(outcome.block), QString::number(outcome.blocks),
+                 outcome.detail.isEmpty() ? Tessaro::tr("Translation failed") : outcome.detail);
+    case Failure::CannotWrite:
+        return Tessaro::tr("%1: cannot write translation").arg(name);
+    }
+    return QString();
+}
+
+} // namespace tessaro
