@@ -5,7 +5,6 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -42,11 +41,6 @@ QString digest(const BlockKey &key)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-qint64 now()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 bool setError(QString *error, const QString &message)
 {
     if (error)
@@ -64,9 +58,11 @@ bool openConnection(const QString &name, const QString &path, QString *error)
     if (!db.open())
         return setError(error, db.lastError().text());
     QSqlQuery query(db);
-    // WAL: an answer kept is on disk once its statement returns, and survives the process being
-    // killed right after. The journal files take the database file's own 0600.
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.exec(QStringLiteral("PRAGMA busy_timeout=5000")) ||
+    // WAL: an answer kept is in the file once its statement returns and survives the process being
+    // killed right after; NORMAL leaves only a power cut able to cost the last answers, which are
+    // then translated again. The journal files take the database file's own 0600.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
+        !query.exec(QStringLiteral("PRAGMA busy_timeout=5000")) ||
         !query.exec(kCreate) || !query.exec(kCreateUsedIndex))
         return setError(error, query.lastError().text());
     return true;
@@ -74,8 +70,10 @@ bool openConnection(const QString &name, const QString &path, QString *error)
 
 } // namespace
 
-BlockStore::BlockStore()
+BlockStore::BlockStore(int maxEntries, qint64 maxTextBytes)
     : m_connection(uniqueConnectionName(this))
+    , m_maxEntries(maxEntries)
+    , m_maxTextBytes(maxTextBytes)
 {
 }
 
@@ -116,8 +114,7 @@ bool BlockStore::find(const BlockKey &key, QString *translation)
         return false;
     *translation = select.value(0).toString();
     QSqlQuery touch(db);
-    touch.prepare(QStringLiteral("UPDATE blocks SET used = ? WHERE key = ?"));
-    touch.addBindValue(now());
+    touch.prepare(QStringLiteral("UPDATE blocks SET used = (SELECT max(used) + 1 FROM blocks) WHERE key = ?"));
     touch.addBindValue(id);
     touch.exec(); // a hit that cannot be marked is still a hit
     return true;
@@ -128,13 +125,14 @@ bool BlockStore::insert(const BlockKey &key, const QString &translation)
     if (!m_open)
         return false;
     QSqlQuery insert(QSqlDatabase::database(m_connection, false));
-    insert.prepare(QStringLiteral("INSERT OR REPLACE INTO blocks(key, translation, used) VALUES(?, ?, ?)"));
+    // `used` counts up across the store, so the order of use is exact however fast the uses come.
+    insert.prepare(QStringLiteral("INSERT OR REPLACE INTO blocks(key, translation, used) "
+                                  "VALUES(?, ?, (SELECT coalesce(max(used), 0) + 1 FROM blocks))"));
     insert.addBindValue(digest(key));
     insert.addBindValue(translation);
-    insert.addBindValue(now());
     if (!insert.exec())
         return false;
-    if (++m_insertsSinceTrim >= kTrimEvery) {
+    if (++m_insertsSinceTrim >= qMin(kTrimEvery, qMax(1, m_maxEntries / 10))) {
         m_insertsSinceTrim = 0;
         trim();
     }
@@ -150,12 +148,12 @@ void BlockStore::trim()
         return;
     const qint64 entries = size.value(0).toLongLong();
     const qint64 bytes = size.value(1).toLongLong();
-    if (entries <= kMaxEntries && bytes <= kMaxTextBytes)
+    if (entries <= m_maxEntries && bytes <= m_maxTextBytes)
         return;
     // Down to nine tenths of the caps, so that the next inserts do not trim again at once.
-    qint64 drop = qMax<qint64>(0, entries - kMaxEntries * 9 / 10);
-    if (bytes > kMaxTextBytes && entries > 0)
-        drop = qMax(drop, entries - qint64(double(entries) * (kMaxTextBytes * 0.9) / double(bytes)));
+    qint64 drop = qMax<qint64>(0, entries - qint64(m_maxEntries) * 9 / 10);
+    if (bytes > m_maxTextBytes && entries > 0)
+        drop = qMax(drop, entries - qint64(double(entries) * (double(m_maxTextBytes) * 0.9) / double(bytes)));
     QSqlQuery remove(db);
     remove.prepare(QStringLiteral("DELETE FROM blocks WHERE key IN (SELECT key FROM blocks ORDER BY used LIMIT ?)"));
     remove.addBindValue(drop);

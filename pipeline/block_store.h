@@ -25,7 +25,8 @@ public:
     static constexpr int kMaxEntries = 50000;
     static constexpr qint64 kMaxTextBytes = qint64(64) * 1024 * 1024;
 
-    BlockStore();
+    // The caps are for tests; the program keeps the defaults.
+    explicit BlockStore(int maxEntries = kMaxEntries, qint64 maxTextBytes = kMaxTextBytes);
     ~BlockStore();
     BlockStore(const BlockStore &) = delete;
     BlockStore &operator=(const BlockStore &) = delete;
@@ -54,6 +55,8 @@ private:
     void trim();
 
     QString m_connection;
+    int m_maxEntries;
+    qint64 m_maxTextBytes;
     bool m_open = false;
     int m_insertsSinceTrim = 0;
 };
