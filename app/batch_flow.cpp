@@ -12,6 +12,7 @@
 #include "ui_tessaro.h"
 
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QStringList>
 
 using namespace tessaro;
@@ -43,6 +44,11 @@ void Tessaro::onBatchTranslate()
                             m_ui->styleCombo->currentData().toInt(),
                             m_glossary->isReady() ? m_glossary->terms() : QList<GlossaryTerm>());
         result = run.exec(files);
+        // What a second run after a cancel or a crash saved is worth knowing.
+        statusBar()->showMessage(tr("Batch: %1 blocks translated, %2 taken from earlier runs")
+                                     .arg(result.translatedBlocks)
+                                     .arg(result.reusedBlocks),
+                                 0);
     } else {
         // Another request holds the engine (a hotkey translation): every document is refused.
         for (const QString &file : files)

@@ -226,6 +226,8 @@ void BatchRun::showProgress()
 
 void BatchRun::recordOutcome(const DocumentOutcome &outcome)
 {
+    m_result.translatedBlocks += outcome.translatedBlocks;
+    m_result.reusedBlocks += outcome.reusedBlocks;
     if (!outcome.ok()) {
         m_result.failures.append(failureLine(outcome));
         return;

@@ -27,6 +27,8 @@ public:
     struct Result {
         int succeeded = 0;
         QStringList failures; // one line per failed file, in file order
+        int translatedBlocks = 0; // blocks the model translated in this run
+        int reusedBlocks = 0;     // blocks taken from earlier runs
     };
 
     // `translator` is held for the whole run, which keeps the engine busy for other requests.
