@@ -79,7 +79,7 @@ struct GenerationControl {
     // instruction again. 0: nothing to keep.
     int instructionLength = 0;
     // The most tokens the answer may take; 0 or more than kMaxGeneratedTokens: kMaxGeneratedTokens.
-    // Lower only in benchmarks (see ParallelPrompt).
+    // Lower only in tests and benchmarks (see ParallelPrompt).
     int answerLimit = 0;
 };
 
@@ -88,8 +88,8 @@ struct ParallelPrompt {
     QString prompt;
     int instructionLength = 0;
     // The most tokens its answer may take; 0 or more than kMaxGeneratedTokens: kMaxGeneratedTokens.
-    // Lower only in benchmarks, which stand in answers of realistic length for a model whose random
-    // weights never end one.
+    // Lower only in tests and benchmarks, which stand in answers of realistic length for models whose
+    // random weights never end one.
     int answerLimit = 0;
 };
 
