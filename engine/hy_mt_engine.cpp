@@ -1,6 +1,7 @@
 #include "hy_mt_engine.h"
 
 #include "llama_runtime.h"
+#include "local_block_translator.h"
 #include "prompt_builder.h"
 
 #include <QDir>
@@ -21,7 +22,8 @@ constexpr int kEnglishCode = 2;
 
 HyMtEngine::HyMtEngine(QObject *parent)
     : ITranslationEngine(parent)
-    , m_runtime(std::make_unique<LlamaRuntime>())
+    , m_claim(std::make_shared<EngineClaim>())
+    , m_runtime(std::make_shared<LlamaRuntime>())
 {
     registerTranslationMetaTypes();
     setStatus(tr("Model not loaded"));
@@ -42,6 +44,7 @@ HyMtEngine::~HyMtEngine()
     }
     QMutexLocker lock(&m_mutex);
     m_modelPath.clear();
+    m_modelIdentity.clear();
     m_ready = false;
 }
 
@@ -49,6 +52,11 @@ void HyMtEngine::setGpuLayers(int layers)
 {
     QMutexLocker lock(&m_mutex);
     m_gpuLayers = layers;
+}
+
+bool HyMtEngine::isBusy() const
+{
+    return m_claim->busy;
 }
 
 bool HyMtEngine::isReady() const
@@ -92,9 +100,11 @@ bool HyMtEngine::loadModel(const QString &path, const QString &shownName)
     setStatus(tr("Loading model: %1 (GPU layers %2)…").arg(name).arg(layers));
 
     if (m_runtime->load(absolutePath, layers)) {
+        const QString identity = modelContentIdentity(absolutePath);
         {
             QMutexLocker lock(&m_mutex);
             m_modelPath = absolutePath;
+            m_modelIdentity = identity;
         }
         m_ready = true;
         setStatus(tr("Ready · %1 · GPU layers %2 · local llama.cpp · offline by default").arg(name).arg(layers));
@@ -136,6 +146,7 @@ void HyMtEngine::unloadModel()
     m_runtime->unload();
     QMutexLocker lock(&m_mutex);
     m_modelPath.clear();
+    m_modelIdentity.clear();
     m_ready = false;
 }
 
@@ -155,7 +166,7 @@ void HyMtEngine::translate(const TranslateRequest &request)
 
 void HyMtEngine::prepareTranslation(int sourceLanguage, int targetLanguage, int style, bool withGlossary)
 {
-    if (!m_ready)
+    if (!m_ready || m_claim->translatorHeld)
         return;
     // Auto-detection gives English or Chinese for most texts: both are prepared.
     const QList<int> sources = sourceLanguage == 0 ? QList<int>{kEnglishCode, kChineseCode} : QList<int>{sourceLanguage};
@@ -193,6 +204,31 @@ void HyMtEngine::prepareTranslation(int sourceLanguage, int targetLanguage, int 
     thread->start(QThread::InheritPriority);
 }
 
+std::unique_ptr<BlockTranslator> HyMtEngine::acquireBlockTranslator(QString *error)
+{
+    auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::unique_ptr<BlockTranslator>();
+    };
+    if (!m_ready)
+        return refuse(statusText());
+    if (m_claim->busy.exchange(true))
+        return refuse(tr("Previous inference not finished yet, please wait"));
+    if (!m_ready) {
+        m_claim->busy = false;
+        return refuse(statusText());
+    }
+    m_claim->translatorHeld = true;
+    stopPreparation();
+    QString identity;
+    {
+        QMutexLocker lock(&m_mutex);
+        identity = m_modelIdentity;
+    }
+    return std::make_unique<LocalBlockTranslator>(m_runtime, m_claim, identity);
+}
+
 void HyMtEngine::stopPreparation()
 {
     QMutexLocker lock(&m_mutex);
@@ -220,12 +256,12 @@ void HyMtEngine::emitFinished(bool examples, const TranslateResult &result)
 
 void HyMtEngine::startInference(const QString &prompt, bool examples, int instructionLength)
 {
-    if (m_busy.exchange(true)) {
+    if (m_claim->busy.exchange(true)) {
         emitFinished(examples, TranslateResult::failure(tr("Previous inference not finished yet, please wait")));
         return;
     }
     if (!m_ready) {
-        m_busy = false;
+        m_claim->busy = false;
         emitFinished(examples, TranslateResult::failure(statusText()));
         return;
     }
@@ -273,7 +309,7 @@ void HyMtEngine::startInference(const QString &prompt, bool examples, int instru
         const bool lastPiece = !examples && result.ok && result.text != posted;
         // Cleared before the result is delivered: the next request may start while this result
         // still waits in the main thread's queue.
-        m_busy = false;
+        m_claim->busy = false;
         QMetaObject::invokeMethod(
             this,
             [this, examples, result, id, lastPiece] {
@@ -293,7 +329,7 @@ void HyMtEngine::startInference(const QString &prompt, bool examples, int instru
 
 void HyMtEngine::stopTranslation()
 {
-    if (m_busy)
+    if (m_claim->busy)
         m_stopRequested = true;
 }
 
@@ -313,15 +349,15 @@ TranslateResult HyMtEngine::runInference(const QString &prompt, const Generation
 
 TranslateResult HyMtEngine::translateSync(const TranslateRequest &request)
 {
-    if (m_busy.exchange(true))
+    if (m_claim->busy.exchange(true))
         return TranslateResult::failure(tr("Engine busy"));
     if (!m_ready) {
-        m_busy = false;
+        m_claim->busy = false;
         return TranslateResult::failure(tr("The translation model is still loading. Please try again in a moment."));
     }
     const QString text = request.text.trimmed();
     if (text.isEmpty()) {
-        m_busy = false;
+        m_claim->busy = false;
         return TranslateResult::failure(tr("No text to translate"));
     }
     const int source = request.sourceLanguage == 0 ? detectLanguage(text) : request.sourceLanguage;
@@ -330,7 +366,7 @@ TranslateResult HyMtEngine::translateSync(const TranslateRequest &request)
     const QString prompt = buildTranslatePrompt(text, source, request.targetLanguage, request.style, request.glossary,
                                                 &control.instructionLength);
     const TranslateResult result = runInference(prompt, control);
-    m_busy = false;
+    m_claim->busy = false;
     return result;
 }
 

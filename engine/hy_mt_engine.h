@@ -14,7 +14,9 @@ class QThread;
 
 namespace tessaro {
 
+class BlockTranslator;
 class LlamaRuntime;
+struct EngineClaim;
 struct GenerationControl;
 
 // The translation engine: one llama.cpp model (LlamaRuntime) and at most one inference at a time,
@@ -34,7 +36,7 @@ public:
 
     bool isReady() const override;
     // An inference runs, asynchronous or synchronous. Any thread.
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     QString statusText() const override;
     // Prompt tokens the last request took from the model's memory instead of decoding them.
     int lastReusedTokens() const;
@@ -44,6 +46,14 @@ public:
     bool loadModel(const QString &path, const QString &shownName = QString()) override;
     void unloadModel() override;
     void refuseModel(const QString &path, const QString &detail) override;
+
+    // The engine for a batch of document blocks, translated with the model's parallel sequences.
+    // While the returned translator lives the engine is busy: `translate` and `translateSync`
+    // refuse with their busy messages and no instruction is prepared. Destroying it, on any
+    // thread, frees the engine; it may outlive the engine, whose model is then gone. Null, with
+    // the reason in `error`, when no model is ready (the status text) or an inference runs.
+    // Main thread.
+    std::unique_ptr<BlockTranslator> acquireBlockTranslator(QString *error = nullptr);
 
     // The time between two translateProgress signals of one request, at least.
     static constexpr int kProgressIntervalMs = 50;
@@ -57,7 +67,7 @@ public slots:
     // this direction and style start with (for source 0, those of English and of Chinese texts;
     // `withGlossary`, also that of requests with glossary terms), so that the first of them decodes
     // only its text. A request that starts meanwhile goes first and the preparation ends; so does
-    // an earlier preparation. Nothing when no model is ready.
+    // an earlier preparation. Nothing when no model is ready or a block translator is held.
     void prepareTranslation(int sourceLanguage, int targetLanguage, int style, bool withGlossary = false);
     // Three example sentences for `word`, answered through examplesFinished.
     void generateExamples(const QString &word, const QString &gloss);
@@ -82,12 +92,14 @@ private:
     TranslateResult runInference(const QString &prompt, const GenerationControl &control);
     void emitFinished(bool examples, const TranslateResult &result);
 
-    mutable QMutex m_mutex; // guards m_modelPath, m_status, m_gpuLayers, m_preparationStop
+    mutable QMutex m_mutex; // guards m_modelPath, m_modelIdentity, m_status, m_gpuLayers, m_preparationStop
     QString m_modelPath;
+    QString m_modelIdentity; // of the loaded model's content (modelContentIdentity)
     QString m_status;
     int m_gpuLayers = 0;
     std::atomic<bool> m_ready{false};
-    std::atomic<bool> m_busy{false};
+    // Busy while an inference runs or a block translator is held; shared with the translator.
+    std::shared_ptr<EngineClaim> m_claim;
     // Set by stopTranslation, read by the runtime between tokens; cleared when a request starts.
     std::atomic<bool> m_stopRequested{false};
     // The stop flag of the newest preparation; set by any request and by the next preparation.
@@ -95,7 +107,7 @@ private:
     // The asynchronous request whose progress is shown; 0 when none. Main thread only.
     quint64 m_runningRequest = 0;
     quint64 m_lastRequest = 0;
-    std::unique_ptr<LlamaRuntime> m_runtime;
+    std::shared_ptr<LlamaRuntime> m_runtime; // shared with a block translator
     QList<QPointer<QThread>> m_requestThreads; // main thread only
 };
 

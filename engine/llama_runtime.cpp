@@ -1,7 +1,7 @@
 #include "llama_runtime.h"
 
 #include "cpu_topology.h"
-#include "prompt_memory.h"
+#include "llama_runtime_state.h"
 
 #include <llama-cpp.h>
 
@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,11 +40,6 @@ void loadBackends()
         }
     }
     ggml_backend_load_all();
-}
-
-QString runtimeText(const char *text)
-{
-    return QCoreApplication::translate("LlamaRuntime", text);
 }
 
 // The library's error lines: written to standard error as they come and kept for the load-failure
@@ -81,23 +77,6 @@ void clearErrorLog()
 
 std::once_flag g_libraryInit;
 
-// llama.cpp is C++ inside and lets some exceptions out of its C functions (a vocabulary whose byte
-// tokens are misnamed makes the tokenizer throw std::out_of_range). None may leave our calls: each
-// step runs through this and turns an exception into that step's failure, with the reason logged.
-template <typename Step>
-bool runGuarded(const char *what, Step &&step)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "llama.cpp: %s: %s\n", what, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "llama.cpp: %s: unknown exception\n", what);
-    }
-    return false;
-}
-
 int64_t nanosecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
@@ -128,17 +107,12 @@ void releaseMappedPages(const QByteArray &file)
     }
 }
 
-struct FormattedPrompt {
-    QByteArray text;
-    int contentAt = -1; // -1 when the template does not carry the prompt verbatim
-};
-
-bool stopRequested(const std::atomic<bool> *stop)
-{
-    return stop && stop->load(std::memory_order_relaxed);
-}
-
 } // namespace
+
+QString runtimeText(const char *text)
+{
+    return QCoreApplication::translate("LlamaRuntime", text);
+}
 
 int completeUtf8Length(const QByteArray &bytes)
 {
@@ -177,7 +151,18 @@ RuntimeSettings RuntimeSettings::shipped()
     settings.flashAttention = FlashAttention::Auto;
     settings.memory = Memory::ReadRepacked;
     settings.reusePrefix = true;
+    settings.parallelSequences = parallelSequencesFor(physicalCoreCount());
     return settings;
+}
+
+int RuntimeSettings::parallelSequencesFor(int physicalCores)
+{
+    return std::clamp(physicalCores / 2, 1, 8);
+}
+
+int RuntimeSettings::contextCells(int parallelSequences)
+{
+    return LlamaRuntime::kContextSize + std::max(0, parallelSequences - 1) * kCellsPerExtraSequence;
 }
 
 void capThreadsToProcessors(llama_context_params &params)
@@ -186,112 +171,6 @@ void capThreadsToProcessors(llama_context_params &params)
     params.n_threads = qMin(params.n_threads, processors);
     params.n_threads_batch = qMin(params.n_threads_batch, processors);
 }
-
-struct LlamaRuntime::State {
-    // Declared so that destruction runs sampler, context, model: the reverse of creation.
-    llama_model_ptr model;
-    llama_context_ptr context;
-    llama_sampler_ptr sampler;
-    const llama_vocab *vocab = nullptr;
-    int contextSize = 0;
-    GenerationTimings timings;
-    RuntimeSettings settings;
-    PromptMemory memory;
-    // Read without the lock, so that asking never waits for a running inference.
-    std::atomic<int> reusedTokens{0};
-    // Read by the context's abort callback while a decode runs; set for the length of a generate.
-    std::atomic<const std::atomic<bool> *> stop{nullptr};
-
-    // The prompt as one user message of the model's chat template (or the prompt and a line feed
-    // when the template step fails), and where the prompt's own bytes begin in it.
-    FormattedPrompt format(const QString &prompt) const
-    {
-        const QByteArray content = prompt.toUtf8();
-        const llama_chat_message message{"user", content.constData()};
-        // Sized for the common case and grown once when the template needs more.
-        std::vector<char> formatted(size_t(4) * size_t(contextSize));
-        int32_t length = -1;
-        // A template step that throws counts as one that failed.
-        if (!runGuarded("chat template", [&] {
-                const char *chatTemplate = llama_model_chat_template(model.get(), nullptr);
-                length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
-                                                   int32_t(formatted.size()));
-                if (length > int32_t(formatted.size())) {
-                    formatted.resize(size_t(length) + 1);
-                    length = llama_chat_apply_template(chatTemplate, &message, 1, true, formatted.data(),
-                                                       int32_t(formatted.size()));
-                }
-            }))
-            length = -1;
-        if (length < 0)
-            return {content + '\n', 0};
-        const QByteArray text(formatted.data(), length);
-        return {text, int(text.indexOf(content))};
-    }
-
-    bool tokenize(const QByteArray &text, std::vector<llama_token> *tokens) const
-    {
-        bool tokenized = false;
-        return runGuarded("tokenize", [&] {
-            const int32_t counted =
-                llama_tokenize(vocab, text.constData(), int32_t(text.size()), nullptr, 0, true, true);
-            if (counted >= 0 || counted == INT32_MIN)
-                return;
-            tokens->resize(size_t(-counted));
-            tokenized = llama_tokenize(vocab, text.constData(), int32_t(text.size()), tokens->data(),
-                                       int32_t(tokens->size()), true, true) >= 0;
-        }) && tokenized;
-    }
-
-    // How many of `tokens` (the formatted prompt's) belong to the instruction, the first
-    // `instructionLength` characters of the prompt, counted with the template's opening.
-    // The tokens of the formatted prompt up to the end of its instruction, the first
-    // `instructionLength` characters of the prompt; false when there are none.
-    bool tokenizeInstruction(const FormattedPrompt &formatted, const QString &prompt, int instructionLength,
-                             std::vector<llama_token> *instruction) const
-    {
-        if (instructionLength <= 0 || formatted.contentAt < 0)
-            return false;
-        const int bytes = formatted.contentAt + int(prompt.left(instructionLength).toUtf8().size());
-        return tokenize(formatted.text.left(bytes), instruction) && !instruction->empty();
-    }
-
-    // How many of `tokens` (the formatted prompt's) belong to its instruction.
-    size_t instructionTokens(const FormattedPrompt &formatted, const QString &prompt, int instructionLength,
-                             const std::vector<llama_token> &tokens) const
-    {
-        std::vector<llama_token> instruction;
-        if (tokens.empty() || !tokenizeInstruction(formatted, prompt, instructionLength, &instruction))
-            return 0;
-        // A token that spans the instruction's end and the text after it is not the instruction's.
-        return commonPrefixLength(instruction, tokens, tokens.size() - 1);
-    }
-
-    // 0 when decoded; 2 when stopped; 1 when the memory has no room; anything else a failure. Kept
-    // instructions give their entries up when the memory would otherwise have no room.
-    int32_t decode(llama_batch batch)
-    {
-        int32_t result = -1;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!runGuarded("decode", [&] { result = llama_decode(context.get(), batch); }))
-                return -1;
-            if (result != 1 || memory.keptEntries() == 0)
-                break;
-            memory.dropKept();
-        }
-        return result;
-    }
-
-    void release()
-    {
-        memory.detach();
-        sampler.reset();
-        context.reset();
-        model.reset();
-        vocab = nullptr;
-        contextSize = 0;
-    }
-};
 
 LlamaRuntime::LlamaRuntime()
     : m_state(std::make_unique<State>())
@@ -343,9 +222,11 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSetting
         releaseMappedPages(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
     m_state->vocab = llama_model_get_vocab(m_state->model.get());
 
+    const int parallel = std::max(1, settings.parallelSequences);
     llama_context_params contextParams = llama_context_default_params();
-    contextParams.n_ctx = kContextSize;
-    contextParams.n_batch = kContextSize;
+    contextParams.n_ctx = uint32_t(RuntimeSettings::contextCells(parallel));
+    // Room for a whole prompt beside the next tokens of every other sequence.
+    contextParams.n_batch = uint32_t(parallel == 1 ? kContextSize : kContextSize + parallel);
     if (settings.threads > 0) {
         contextParams.n_threads = settings.threads;
         contextParams.n_threads_batch = settings.threads;
@@ -360,11 +241,21 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSetting
         return stopRequested(static_cast<State *>(state)->stop.load());
     };
     contextParams.abort_callback_data = m_state.get();
-    if (settings.reusePrefix) {
-        // Kept instructions live in sequences of their own; in one unified memory they share the
-        // entries of sequence 0 and the whole context stays open to every request.
-        contextParams.n_seq_max = PromptMemory::kSequences;
+    if (settings.kvCache == RuntimeSettings::KvCache::Q8_0) {
+        contextParams.type_k = GGML_TYPE_Q8_0;
+        contextParams.type_v = GGML_TYPE_Q8_0;
+    }
+    // The parallel sequences follow sequence 0 and the kept instructions, or are sequence 0 itself
+    // when the context has only the one.
+    m_state->firstParallelSequence = 0;
+    m_state->parallelSequences = parallel;
+    if (settings.reusePrefix || parallel > 1) {
+        // Kept instructions and parallel sequences live in sequences of their own; in one unified
+        // memory they share the entries of the instruction they start with, and the whole context
+        // stays open to every sequence.
+        contextParams.n_seq_max = uint32_t(PromptMemory::kSequences + parallel);
         contextParams.kv_unified = true;
+        m_state->firstParallelSequence = PromptMemory::kSequences;
     }
     const bool created = runGuarded("context creation", [&] {
         m_state->context.reset(llama_init_from_model(m_state->model.get(), contextParams));
@@ -377,18 +268,8 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSetting
     m_state->memory.attach(llama_get_memory(m_state->context.get()), settings.reusePrefix);
     m_state->settings = settings;
 
-    const bool sampling = runGuarded("sampler chain", [&] {
-        llama_sampler_chain_params chainParams = llama_sampler_chain_default_params();
-        llama_sampler *chain = llama_sampler_chain_init(chainParams);
-        llama_sampler_chain_add(chain, llama_sampler_init_top_k(20));
-        llama_sampler_chain_add(chain, llama_sampler_init_top_p(0.6f, 1));
-        llama_sampler_chain_add(chain, llama_sampler_init_temp(0.7f));
-        llama_sampler_chain_add(
-            chain, llama_sampler_init_penalties(llama_vocab_n_tokens(m_state->vocab), 64, 1.05f, 0.0f, 0.0f));
-        llama_sampler_chain_add(chain, llama_sampler_init_dist(LLAMA_DEFAULT_SEED));
-        m_state->sampler.reset(chain);
-    });
-    if (!sampling || !m_state->sampler) {
+    m_state->sampler.reset(m_state->newSampler());
+    if (!m_state->sampler) {
         m_state->release();
         return false;
     }
@@ -449,6 +330,7 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error, const Gene
     QString reported;
     bool contextFull = false;
     int appended = 0;
+    const int answerLimit = answerLimitOf(control.answerLimit);
     char piece[256];
     for (;;) {
         if (stopRequested(control.stop))
@@ -507,7 +389,7 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error, const Gene
             }
         }
         batch = llama_batch_get_one(&current, 1);
-        if (++appended >= kMaxGeneratedTokens)
+        if (++appended >= answerLimit)
             break;
     }
 

@@ -34,18 +34,34 @@ struct RuntimeSettings {
         MappedPlain,     // mapped, no repacking: one copy, slower prompt decoding
     };
 
+    enum class KvCache { F16, Q8_0 };
+
     int threads = 0; // prompt and generation; 0 = the library's default
     FlashAttention flashAttention = FlashAttention::Auto;
     Memory memory = Memory::MappedRepacked;
     // Keeps the context's memory for the longest token prefix the new prompt shares with what was
     // decoded before, or with one of the last few instructions, and decodes only the rest.
     bool reusePrefix = false;
+    // Prompts `generateParallel` decodes together at most. More than one enlarges the context's
+    // memory (contextCells) and its sequences.
+    int parallelSequences = 1;
+    // The type of the context's keys and values; the library's default is F16.
+    KvCache kvCache = KvCache::F16;
+    // The most likely token every time instead of the sampling chain: answers that depend on
+    // nothing but the prompt, for tests and benchmarks. The program always samples.
+    bool greedy = false;
 
     static RuntimeSettings libraryDefaults();
     // Physical cores for threads, the library's flash-attention choice (measured as the faster on
     // the CPU too; the same with or without GPU layers), weights read and repacked once, prefix
     // reuse on.
     static RuntimeSettings shipped();
+
+    // The parallel sequences the shipped settings take on a machine of `physicalCores` cores.
+    static int parallelSequencesFor(int physicalCores);
+    // The memory cells (tokens of every sequence together) of a context for `parallelSequences`:
+    // kContextSize for one, more for each further sequence.
+    static int contextCells(int parallelSequences);
 };
 
 // What a caller may do to a running `generate`: stop it, and watch its answer grow.
@@ -62,6 +78,37 @@ struct GenerationControl {
     // working context, so that a prompt of this kind after one of another kind does not decode its
     // instruction again. 0: nothing to keep.
     int instructionLength = 0;
+    // The most tokens the answer may take; 0 or more than kMaxGeneratedTokens: kMaxGeneratedTokens.
+    // Lower only in tests and benchmarks (see ParallelPrompt).
+    int answerLimit = 0;
+};
+
+// One prompt of `generateParallel`, with its instruction length as in GenerationControl.
+struct ParallelPrompt {
+    QString prompt;
+    int instructionLength = 0;
+    // The most tokens its answer may take; 0 or more than kMaxGeneratedTokens: kMaxGeneratedTokens.
+    // Lower only in tests and benchmarks, which stand in answers of realistic length for models whose
+    // random weights never end one.
+    int answerLimit = 0;
+};
+
+// The answer to one ParallelPrompt.
+struct ParallelAnswer {
+    QString text;             // trimmed, whole characters; empty when the request failed
+    QString error;            // user-readable, the texts of `generate`; empty on success
+    bool cutOff = false;      // generation stopped at the answer limit or at the request's context limit
+    int generatedTokens = 0;  // tokens of `text` as the model produced them
+};
+
+// What a caller may do to a running `generateParallel`.
+struct ParallelControl {
+    // Checked before and during every decode step; once true every answer not done ends with
+    // "Translation stopped".
+    const std::atomic<bool> *stop = nullptr;
+    // Called on the generating thread after each decode step with the tokens that step generated.
+    // The tokens of a sequence that had to give its memory up are generated, and counted, again.
+    std::function<void(int generatedTokens)> onStep;
 };
 
 // The length of the longest prefix of `bytes` that ends on a character boundary of UTF-8: an
@@ -104,6 +151,23 @@ public:
     // that starts with them decodes only the rest. Nothing is generated. False when nothing was
     // kept: nothing loaded, no prefix reuse, `stop` set before the decode was done, a failure.
     bool prepare(const QString &prompt, int instructionLength, const std::atomic<bool> *stop = nullptr);
+
+    // Answers every prompt as `generate` would, each under the same limits (prompt and answer
+    // within kContextSize tokens, answers up to kMaxGeneratedTokens), in the same order, several
+    // at a time: the prompts are parallel sequences of the one context, decoded together, one
+    // token each per step, and a finished sequence's place takes the next prompt in the same step.
+    // The instruction prompts share is decoded once and kept, as `prepare` keeps it. When the
+    // memory cannot hold every sequence the one started last gives its memory up and starts again
+    // once there is room.
+    std::vector<ParallelAnswer> generateParallel(const std::vector<ParallelPrompt> &prompts,
+                                                 const ParallelControl &control = {});
+
+    // Tokens of `prompt` formatted as `generate` formats it; -1 when nothing is loaded or it does
+    // not tokenise.
+    int countPromptTokens(const QString &prompt) const;
+    // The parallel sequences of the loaded context (RuntimeSettings::parallelSequences); 0 when
+    // nothing is loaded.
+    int parallelSequences() const;
 
     // Frees sampler, context and model; waits for an inference in progress. Safe when nothing is
     // loaded.

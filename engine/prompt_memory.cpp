@@ -95,6 +95,24 @@ void PromptMemory::keepInstruction(const std::vector<llama_token> &tokens, size_
     place->lastUse = ++m_uses;
 }
 
+size_t PromptMemory::longestKept(const std::vector<llama_token> &tokens, size_t limit, llama_seq_id *sequence)
+{
+    Kept *best = nullptr;
+    size_t longest = 0;
+    for (Kept &kept : m_kept) {
+        const size_t shared = commonPrefixLength(kept.tokens, tokens, limit);
+        if (shared > longest) {
+            longest = shared;
+            best = &kept;
+        }
+    }
+    if (best) {
+        best->lastUse = ++m_uses;
+        *sequence = best->sequence;
+    }
+    return longest;
+}
+
 size_t PromptMemory::keptEntries() const
 {
     size_t entries = 0;

@@ -37,6 +37,11 @@ public:
     // True when a kept instruction is exactly the first `length` tokens of `tokens`; marks it used.
     bool holdsInstruction(const std::vector<llama_token> &tokens, size_t length);
 
+    // The kept instruction that shares the longest prefix with `tokens`, at most `limit` tokens of
+    // it: its sequence in `sequence`, and the length it shares; 0 when none shares a token. Marks
+    // it used.
+    size_t longestKept(const std::vector<llama_token> &tokens, size_t limit, llama_seq_id *sequence);
+
     // Entries the kept instructions hold at most beyond sequence 0's.
     size_t keptEntries() const;
     void dropKept();

@@ -56,6 +56,13 @@ private slots:
     void contextCheckCountsTheKeptPrefix();
     void stopEndsBetweenTokens();
     void threadsAreThePhysicalCoresAllowed();
+    void parallelAnswersAreTheOneAtATimeAnswers_data();
+    void parallelAnswersAreTheOneAtATimeAnswers();
+    void parallelAnswersReachTheAnswerLimit();
+    void parallelRequestsKeepTheContextLimit();
+    void parallelStopEndsWithinAStep();
+    void parallelSequencesShareTheKeptInstruction();
+    void promptTokensAreCountedAsFormatted();
 
 private:
     // Token count of `text` under the fixtures' vocabulary, by the library's own tokenizer.
@@ -573,6 +580,230 @@ void TestLlamaRuntime::threadsAreThePhysicalCoresAllowed()
     QCOMPARE(physicalCoreCount(sysfs.path(), {0, 1}), 2);
     QCOMPARE(physicalCoreCount(sysfs.path(), {2, 5, 9}), 3);
     QCOMPARE(physicalCoreCount(sysfs.path(), {}), 1);
+}
+
+namespace {
+
+RuntimeSettings parallelSettings(int sequences, bool greedy)
+{
+    RuntimeSettings settings = RuntimeSettings::shipped();
+    settings.parallelSequences = sequences;
+    settings.greedy = greedy;
+    return settings;
+}
+
+// Prompts as the engine builds them (an instruction, then a text), of different lengths.
+std::vector<ParallelPrompt> translationPrompts(int count)
+{
+    const QString instructions[] = {QStringLiteral("Translate the following text into Chinese, only the result:\n"),
+                                    QStringLiteral("Translate the following text into German, only the result:\n")};
+    const QString words[] = {QStringLiteral("river"), QStringLiteral("stone"), QStringLiteral("lamp"),
+                             QStringLiteral("harbour"), QStringLiteral("winter")};
+    std::vector<ParallelPrompt> prompts;
+    for (int i = 0; i < count; ++i) {
+        const QString &instruction = instructions[i % 3 == 2 ? 1 : 0];
+        QString text;
+        for (int w = 0; w <= (i * 7) % 23; ++w)
+            text += words[(i + w * 3) % 5] + QLatin1Char(' ');
+        prompts.push_back({instruction + text + QString::number(i), int(instruction.size()), 0});
+    }
+    return prompts;
+}
+
+} // namespace
+
+void TestLlamaRuntime::parallelAnswersAreTheOneAtATimeAnswers_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("greedy");
+    QTest::addColumn<int>("sequences");
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<int>("answerLimit"); // 0: the model's own end
+    // Answers that depend on their prompt: one that comes back to another prompt shows. Kept
+    // short: the library's kernels for several tokens at a time round differently from those for
+    // one, and after a few hundred tokens the fixture's random logits come close enough for that to
+    // change a token.
+    QTest::newRow("prompt-dependent, 3 sequences, 8 prompts") << m_models.promptDependent() << true << 3 << 8 << 60;
+    QTest::newRow("prompt-dependent, 4 sequences, 5 prompts") << m_models.promptDependent() << true << 4 << 5 << 80;
+    QTest::newRow("prompt-dependent, 1 sequence, 3 prompts") << m_models.promptDependent() << true << 1 << 3 << 40;
+    // The program's sampling chain, one per sequence, and characters split across tokens.
+    QTest::newRow("chain, sampled, 3 sequences, 7 prompts") << m_models.chain() << false << 3 << 7 << 0;
+}
+
+void TestLlamaRuntime::parallelAnswersAreTheOneAtATimeAnswers()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, greedy);
+    QFETCH(int, sequences);
+    QFETCH(int, prompts);
+    QFETCH(int, answerLimit);
+    std::vector<ParallelPrompt> requests = translationPrompts(prompts);
+    for (size_t i = 0; i < requests.size(); ++i) // answers of different lengths too
+        requests[i].answerLimit = answerLimit > 0 ? answerLimit + int(i % 3) * 7 : 0;
+
+    LlamaRuntime single;
+    QVERIFY(single.load(model, 0, parallelSettings(1, greedy)));
+    QStringList expected;
+    for (const ParallelPrompt &request : requests) {
+        GenerationControl control;
+        control.instructionLength = request.instructionLength;
+        control.answerLimit = request.answerLimit;
+        QString error;
+        expected.append(single.generate(request.prompt, &error, control));
+        QCOMPARE(error, QString());
+        QCOMPARE(int(single.lastTimings().tokenSampledNs.size()),
+                 answerLimit > 0 ? request.answerLimit : int(chainModelAnswer().toUtf8().size()));
+    }
+    if (greedy) // the fixture tells prompts apart
+        QCOMPARE(QSet<QString>(expected.begin(), expected.end()).size(), prompts);
+
+    LlamaRuntime parallel;
+    QVERIFY(parallel.load(model, 0, parallelSettings(sequences, greedy)));
+    QCOMPARE(parallel.parallelSequences(), sequences);
+    int stepTokens = 0;
+    ParallelControl control;
+    control.onStep = [&stepTokens](int tokens) { stepTokens += tokens; };
+    for (int run = 0; run < 2; ++run) { // the second run starts from what the first left
+        stepTokens = 0;
+        const std::vector<ParallelAnswer> answers = parallel.generateParallel(requests, control);
+        QCOMPARE(int(answers.size()), prompts);
+        int generated = 0;
+        for (int i = 0; i < prompts; ++i) {
+            QCOMPARE(answers[size_t(i)].text, expected[i]);
+            QCOMPARE(answers[size_t(i)].error, QString());
+            QCOMPARE(answers[size_t(i)].cutOff, answerLimit > 0);
+            QCOMPARE(answers[size_t(i)].generatedTokens,
+                     answerLimit > 0 ? requests[size_t(i)].answerLimit : int(chainModelAnswer().toUtf8().size()));
+            generated += answers[size_t(i)].generatedTokens;
+        }
+        QCOMPARE(stepTokens, generated);
+    }
+    // The single path is as it was after parallel runs.
+    QString error;
+    GenerationControl one;
+    one.instructionLength = requests.front().instructionLength;
+    one.answerLimit = requests.front().answerLimit;
+    QCOMPARE(parallel.generate(requests.front().prompt, &error, one), expected.front());
+}
+
+void TestLlamaRuntime::parallelAnswersReachTheAnswerLimit()
+{
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.endless(), 0, parallelSettings(2, false)));
+    const std::vector<ParallelPrompt> requests = translationPrompts(3);
+    int steps = 0;
+    int stepTokens = 0;
+    ParallelControl control;
+    control.onStep = [&](int tokens) {
+        ++steps;
+        stepTokens += tokens;
+    };
+    const std::vector<ParallelAnswer> answers = runtime.generateParallel(requests, control);
+    for (const ParallelAnswer &answer : answers) {
+        QCOMPARE(answer.text, QString(LlamaRuntime::kMaxGeneratedTokens, QLatin1Char('a')));
+        QCOMPARE(answer.error, QString());
+        QVERIFY(answer.cutOff);
+        QCOMPARE(answer.generatedTokens, LlamaRuntime::kMaxGeneratedTokens);
+    }
+    QCOMPARE(stepTokens, 3 * LlamaRuntime::kMaxGeneratedTokens);
+    // Two at a time, the third in the place the first two leave: 2048 steps, not 3072.
+    QCOMPARE(steps, 2 * LlamaRuntime::kMaxGeneratedTokens);
+}
+
+void TestLlamaRuntime::parallelRequestsKeepTheContextLimit()
+{
+    // Prompts of 4096, 4095 and 4094 formatted tokens beside short ones: each keeps the limits of
+    // a single request. The long ones do not fit the memory together, so some give their memory
+    // up and start again.
+    const int overhead = tokenCount(chatMlFormatted(QByteArray()));
+    auto ofTokens = [overhead](int tokens) {
+        return ParallelPrompt{QString(tokens - overhead, QLatin1Char('x')), 0, 0};
+    };
+    const std::vector<ParallelPrompt> requests{ofTokens(4096), ofTokens(200), ofTokens(4095), ofTokens(4094),
+                                               ofTokens(3000), ofTokens(100)};
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.endless(), 0, parallelSettings(3, false)));
+    QVERIFY(RuntimeSettings::contextCells(3) < 4095 + 4094);
+    const std::vector<ParallelAnswer> answers = runtime.generateParallel(requests);
+    const QString limit(LlamaRuntime::kMaxGeneratedTokens, QLatin1Char('a'));
+    const QStringList texts{QString(), limit, QStringLiteral("a"), QStringLiteral("aa"), limit, limit};
+    for (size_t i = 0; i < requests.size(); ++i) {
+        QCOMPARE(answers[i].text, texts[int(i)]);
+        QVERIFY(answers[i].cutOff);
+        QCOMPARE(answers[i].generatedTokens, int(texts[int(i)].size()));
+        QCOMPARE(answers[i].error, i == 0 ? kContextError : QString());
+    }
+}
+
+void TestLlamaRuntime::parallelStopEndsWithinAStep()
+{
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.endless(), 0, parallelSettings(2, false)));
+    const std::vector<ParallelPrompt> requests = translationPrompts(4);
+    std::atomic<bool> stop{false};
+    int steps = 0;
+    ParallelControl control;
+    control.stop = &stop;
+    control.onStep = [&](int) {
+        if (++steps == 10)
+            stop = true;
+    };
+    std::vector<ParallelAnswer> answers = runtime.generateParallel(requests, control);
+    QCOMPARE(steps, 10); // not one step after the flag
+    for (const ParallelAnswer &answer : answers) {
+        QCOMPARE(answer.error, QStringLiteral("Translation stopped"));
+        QCOMPARE(answer.text, QString());
+    }
+
+    // Set from another thread while the decoding runs: it ends within a step, which is far less
+    // than the rest of the run.
+    stop = false;
+    steps = 0;
+    control.onStep = [&steps](int) { ++steps; };
+    std::thread stopper([&] {
+        while (steps < 5)
+            std::this_thread::yield();
+        stop = true;
+    });
+    answers = runtime.generateParallel(requests, control);
+    stopper.join();
+    QVERIFY2(steps <= 7, qPrintable(QString::number(steps)));
+    QCOMPARE(answers.back().error, QStringLiteral("Translation stopped"));
+
+    // The runtime answers the next run in full.
+    stop = false;
+    QVERIFY(runtime.load(m_models.chain(), 0, parallelSettings(2, false)));
+    answers = runtime.generateParallel(translationPrompts(3), control);
+    for (const ParallelAnswer &answer : answers)
+        QCOMPARE(answer.text, chainModelAnswer());
+}
+
+void TestLlamaRuntime::parallelSequencesShareTheKeptInstruction()
+{
+    // With the instruction decoded once and shared, the first prompt decodes its instruction and
+    // the others only their texts: a single request afterwards finds the instruction kept.
+    const std::vector<ParallelPrompt> requests = translationPrompts(2);
+    const int instruction =
+        commonTokens(promptTokens(requests[0].prompt.toLatin1()), promptTokens(requests[1].prompt.toLatin1()));
+    QVERIFY(instruction > 20);
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.chain(), 0, parallelSettings(2, false)));
+    runtime.generateParallel(requests);
+    QString error;
+    GenerationControl control;
+    control.instructionLength = requests[0].instructionLength;
+    QCOMPARE(runtime.generate(requests[0].prompt + QStringLiteral(" more"), &error, control), chainModelAnswer());
+    QCOMPARE(runtime.lastReusedTokens(), instruction);
+}
+
+void TestLlamaRuntime::promptTokensAreCountedAsFormatted()
+{
+    LlamaRuntime runtime;
+    QCOMPARE(runtime.countPromptTokens(QStringLiteral("Hello")), -1);
+    QVERIFY(runtime.load(m_models.chain(), 0));
+    for (const QByteArray prompt : {QByteArray("Hello"), QByteArray("Translate: \xe4\xb8\x96\xe7\x95\x8c, world"),
+                                    QByteArray(3000, 'x')})
+        QCOMPARE(runtime.countPromptTokens(QString::fromUtf8(prompt)), tokenCount(chatMlFormatted(prompt)));
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestLlamaRuntime)

@@ -8,7 +8,9 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <vector>
 
 namespace tessaro::test {
@@ -66,6 +68,52 @@ bool writeSuccessorModel(const SuccessorMap &next, const QString &chatTemplate, 
             for (const auto &entry : next)
                 data[entry.second * ne0 + slotOf.at(entry.first)] = kSuccessorWeight;
         }
+    };
+    return writeGgufModel(model, path, error);
+}
+
+// Uniform in [-scale, scale] from a generator seeded by the tensor's name, so that every tensor
+// gets the same numbers whatever order the writer fills them in.
+void fillRandom(const QByteArray &name, float *data, int64_t count, float scale)
+{
+    uint32_t seed = 2166136261u; // FNV-1a
+    for (const char c : name)
+        seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
+    std::mt19937 generator(seed);
+    for (int64_t i = 0; i < count; ++i)
+        data[i] = scale * (float(generator() >> 8) / float(1 << 23) - 1.0f);
+}
+
+// See EngineFixtureModels::promptDependent.
+bool writePromptDependentModel(const QString &path, QString *error)
+{
+    QByteArray answerBytes = " ";
+    for (char c = 'a'; c <= 'z'; ++c)
+        answerBytes.append(c);
+    GgufModelDescription model;
+    model.embedding = 64;
+    model.heads = 4;
+    model.kvHeads = 4;
+    model.feedForward = 128;
+    model.tokens = byteVocabulary();
+    model.bosId = kBosId;
+    model.eosId = kImEndId;
+    model.unknownId = kUnkId;
+    model.chatTemplate = chatMlTemplate();
+    model.fill = [answerBytes](const QByteArray &name, float *data, int64_t ne0, int64_t ne1) {
+        if (name.endsWith("norm.weight"))
+            return;
+        if (name == "output.weight") {
+            // Only the answer's characters can win.
+            std::vector<float> random(size_t(ne0 * ne1));
+            fillRandom(name, random.data(), ne0 * ne1, 1.0f);
+            for (const char c : answerBytes) {
+                const int64_t row = byteTokenId(static_cast<unsigned char>(c));
+                std::copy_n(random.data() + row * ne0, ne0, data + row * ne0);
+            }
+            return;
+        }
+        fillRandom(name, data, ne0 * ne1, name == "token_embd.weight" ? 1.0f : 0.3f);
     };
     return writeGgufModel(model, path, error);
 }
@@ -149,6 +197,7 @@ bool EngineFixtureModels::writeAll(const QString &folder, unsigned char scramble
     m_wrongMagic = dir.filePath(QStringLiteral("wrong-magic.gguf"));
     m_zeroBytes = dir.filePath(QStringLiteral("zero-bytes.gguf"));
     m_scrambled = dir.filePath(QStringLiteral("scrambled.dat"));
+    m_promptDependent = dir.filePath(QStringLiteral("prompt-dependent.gguf"));
 
     const SuccessorMap chain = chainSuccessors(chainModelAnswer().toUtf8(), kImEndId);
     const SuccessorMap medium = chainSuccessors(mediumModelAnswer().toLatin1(), kImEndId);
@@ -161,7 +210,8 @@ bool EngineFixtureModels::writeAll(const QString &folder, unsigned char scramble
         !writeSuccessorModel(medium, chatMl, m_medium, error) ||
         !writeSuccessorModel(endless, chatMl, m_endless, error) ||
         !writeSuccessorModel(endless, QString(), m_endlessNoTemplate, error) ||
-        !writeSuccessorModel(endless, QStringLiteral("{{ unknown_dialect }}"), m_endlessUnknownTemplate, error))
+        !writeSuccessorModel(endless, QStringLiteral("{{ unknown_dialect }}"), m_endlessUnknownTemplate, error) ||
+        !writePromptDependentModel(m_promptDependent, error))
         return false;
 
     const QByteArray whole = readBytes(m_chain);

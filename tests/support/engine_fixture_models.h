@@ -35,6 +35,11 @@ public:
     QString wrongMagic() const { return m_wrongMagic; } // the chain model with a foreign magic
     QString zeroBytes() const { return m_zeroBytes; }
     QString scrambled() const { return m_scrambled; } // the chain model, header XOR-scrambled
+    // Random weights whose greedy answer (RuntimeSettings::greedy) depends on the whole prompt
+    // through its attention: lower-case letters and spaces that never end (tests cap them with an
+    // answer limit). Two prompts almost always get different answers, so answers that come back
+    // to the wrong prompt, or attention that reaches into another sequence, show.
+    QString promptDependent() const { return m_promptDependent; }
 
 private:
     QString m_chain;
@@ -48,6 +53,7 @@ private:
     QString m_wrongMagic;
     QString m_zeroBytes;
     QString m_scrambled;
+    QString m_promptDependent;
 };
 
 // Restricts this process to two of the processors it may use, picked by its process id so that

@@ -1,0 +1,201 @@
+// A long document translated block by block: one request at a time through LlamaRuntime::generate
+// against all blocks at once through generateParallel, on one runtime (the same threads and
+// context), greedy, on a random-weight model with the shape and quantization of the shipped 1.8B
+// model. Prints generated tokens per second of both, their ratio, the sequences used, whether every
+// block got the same answer both ways, and the peak resident memory against the model file.
+//
+// Usage: bench_parallel_documents [blocks] [--sequences N] [--kv f16|q8_0] [--threads N]
+// Defaults: 32 blocks and the shipped settings. The model (about 1.3 GB) is written once into
+// ~/.cache/tessaro-bench/. Goals: >= 2.5 times the tokens per second on 8 or more cores, a peak of
+// at most 1.8 times the model file.
+#include "bench_model_writer.h"
+#include "bench_process_memory.h"
+#include "llama_runtime.h"
+#include "prompt_builder.h"
+
+#include <llama-cpp.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+using namespace tessaro;
+
+namespace {
+
+constexpr int kChinese = 1;
+
+// Paragraph lengths in tokens of their text, as a document's blocks run: headings, short and long
+// paragraphs.
+constexpr int kBlockTokens[] = {24, 120, 180, 90, 260, 150, 60, 210, 130, 100, 40, 170, 240, 110, 80, 200};
+
+// A paragraph of about `tokens` tokens under `vocab`.
+QString paragraphOfTokens(const llama_vocab *vocab, int tokens, int seed)
+{
+    static const char *words[] = {"the ",      "report ",  "describes ", "how ",   "rivers ",  "shape ",
+                                  "valleys ",  "over ",    "centuries ", "while ", "farmers ", "adapt ",
+                                  "their ",    "fields ",  "to ",        "floods ", "and ",    "droughts, ",
+                                  "which ",    "changes ", "trade ",     "routes. "};
+    constexpr int kWords = int(sizeof words / sizeof *words);
+    QByteArray text;
+    for (int i = 0;; ++i) {
+        const int count = -llama_tokenize(vocab, text.constData(), int32_t(text.size()), nullptr, 0, false, false);
+        if (count >= tokens)
+            break;
+        text += words[(i * 5 + seed * 3) % kWords];
+    }
+    return QString::fromLatin1(text).trimmed();
+}
+
+QString benchModelPath()
+{
+    const QString cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                                 .filePath(QStringLiteral("tessaro-bench"));
+    QDir().mkpath(cacheDir);
+    const QString path = QDir(cacheDir).filePath(QStringLiteral("hymt-1.8b-shape-random-q4_k_m-v2.gguf"));
+    if (QFileInfo::exists(path))
+        return path;
+    std::printf("Writing the benchmark model to %s ...\n", qPrintable(path));
+    std::fflush(stdout);
+    const QString partial = path + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+    QString error;
+    if (!bench::writeRandomQ4KMModel(bench::BenchModelShape(), partial, &error) || !QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        std::fprintf(stderr, "cannot write the model: %s\n", qPrintable(error));
+        return QString();
+    }
+    return path;
+}
+
+double loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = -1;
+    file >> load;
+    return load;
+}
+
+void quietLog(ggml_log_level, const char *, void *) {}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    RuntimeSettings settings = RuntimeSettings::shipped();
+    settings.greedy = true;
+    int blocks = 32;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--sequences") && i + 1 < args.size())
+            settings.parallelSequences = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--threads") && i + 1 < args.size())
+            settings.threads = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--kv") && i + 1 < args.size())
+            settings.kvCache = args[++i] == QLatin1String("q8_0") ? RuntimeSettings::KvCache::Q8_0
+                                                                 : RuntimeSettings::KvCache::F16;
+        else if (args[i].toInt() > 0)
+            blocks = args[i].toInt();
+    }
+    const QString modelPath = benchModelPath();
+    if (modelPath.isEmpty())
+        return 1;
+    const qint64 modelBytes = QFileInfo(modelPath).size();
+
+    LlamaRuntime runtime;
+    if (!runtime.load(modelPath, 0, settings)) {
+        std::fprintf(stderr, "LlamaRuntime cannot load the model: %s\n", qPrintable(llamaErrorLog()));
+        return 1;
+    }
+    llama_log_set(quietLog, nullptr);
+    const long loadedKib = bench::processStatusKib("VmHWM:");
+
+    // The document: blocks of realistic length, each answered with about as many tokens as its text
+    // has (the random model never ends an answer of its own).
+    llama_model_params vocabParams = llama_model_default_params();
+    vocabParams.vocab_only = true;
+    llama_model_ptr vocabModel(llama_model_load_from_file(QFile::encodeName(modelPath).constData(), vocabParams));
+    if (!vocabModel)
+        return 1;
+    const llama_vocab *vocab = llama_model_get_vocab(vocabModel.get());
+    std::vector<ParallelPrompt> prompts;
+    int promptTokens = 0;
+    for (int b = 0; b < blocks; ++b) {
+        const int tokens = kBlockTokens[b % int(std::size(kBlockTokens))];
+        ParallelPrompt prompt;
+        prompt.prompt = buildTranslatePrompt(paragraphOfTokens(vocab, tokens, b), 0, kChinese, 0, QString(),
+                                             &prompt.instructionLength);
+        prompt.answerLimit = tokens;
+        promptTokens += runtime.countPromptTokens(prompt.prompt);
+        prompts.push_back(prompt);
+    }
+
+    std::printf("Model: %s (%.2f GB)\n", qPrintable(modelPath), modelBytes / 1e9);
+    std::printf("Processors: %d, threads: %d, parallel sequences: %d, context cells: %d, KV cache: %s\n",
+                QThread::idealThreadCount(), runtime.threadCount(), runtime.parallelSequences(),
+                RuntimeSettings::contextCells(runtime.parallelSequences()),
+                settings.kvCache == RuntimeSettings::KvCache::Q8_0 ? "q8_0" : "f16");
+    std::printf("Document: %d blocks, %d prompt tokens; load average before: %.2f\n", blocks, promptTokens,
+                loadAverage());
+    std::fflush(stdout);
+
+    // One warm-up request: pages and caches, for neither side to pay.
+    {
+        GenerationControl warm;
+        warm.answerLimit = 8;
+        QString error;
+        runtime.generate(prompts.front().prompt, &error, warm);
+    }
+
+    QStringList single;
+    int singleTokens = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (const ParallelPrompt &prompt : prompts) {
+        GenerationControl control;
+        control.instructionLength = prompt.instructionLength;
+        control.answerLimit = prompt.answerLimit;
+        QString error;
+        single.append(runtime.generate(prompt.prompt, &error, control) + error);
+        singleTokens += int(runtime.lastTimings().tokenSampledNs.size());
+    }
+    const double singleSeconds = timer.nsecsElapsed() / 1e9;
+    const long singleKib = bench::processStatusKib("VmHWM:");
+    std::printf("one at a time: %6d tokens in %7.1f s = %7.2f tokens/s (load average %.2f)\n", singleTokens,
+                singleSeconds, singleTokens / singleSeconds, loadAverage());
+    std::fflush(stdout);
+
+    int steps = 0;
+    ParallelControl control;
+    control.onStep = [&steps](int) { ++steps; };
+    timer.start();
+    const std::vector<ParallelAnswer> parallel = runtime.generateParallel(prompts, control);
+    const double parallelSeconds = timer.nsecsElapsed() / 1e9;
+    int parallelTokens = 0;
+    int equal = 0;
+    for (size_t b = 0; b < parallel.size(); ++b) {
+        parallelTokens += parallel[b].generatedTokens;
+        equal += (parallel[b].text + parallel[b].error) == single[int(b)] ? 1 : 0;
+    }
+    const long parallelKib = bench::processStatusKib("VmHWM:");
+    std::printf("parallel:      %6d tokens in %7.1f s = %7.2f tokens/s in %d steps (load average %.2f)\n",
+                parallelTokens, parallelSeconds, parallelTokens / parallelSeconds, steps, loadAverage());
+    std::printf("ratio parallel / one at a time: %.2f (goal >= 2.5 on >= 8 cores)\n",
+                (parallelTokens / parallelSeconds) / (singleTokens / singleSeconds));
+    std::printf("answers equal both ways: %d of %d blocks\n", equal, int(parallel.size()));
+    std::printf("peak resident memory: %.0f MiB after load, %.0f MiB after one at a time, %.0f MiB after parallel;"
+                " model file %.0f MiB; peak / file %.2f (goal <= 1.8)\n",
+                loadedKib / 1024.0, singleKib / 1024.0, parallelKib / 1024.0, modelBytes / 1048576.0,
+                parallelKib * 1024.0 / double(modelBytes));
+    return equal == int(parallel.size()) ? 0 : 2;
+}
