@@ -83,6 +83,12 @@ enum class DocumentReadFailure {
 std::unique_ptr<TranslatableDocument> readTranslatableDocument(const QString &path, const PdfReadOptions &options,
                                                                DocumentReadFailure *failure, QString *error);
 
+// A text read into blocks as a plain-text file (plainTextDocument) or a Markdown file
+// (markdownDocument) would be, for text that comes from elsewhere; never null. Their text output
+// is the text with each block's translation in place, the rest as it was.
+std::unique_ptr<TranslatableDocument> plainTextDocument(const QString &text);
+std::unique_ptr<TranslatableDocument> markdownDocument(const QString &text);
+
 // False for text that carries nothing to translate: empty or white space, numbers, punctuation
 // and symbols only, a URL or an e-mail address alone.
 bool carriesTranslatableText(const QString &text);
