@@ -14,10 +14,6 @@ namespace {
 // enough that a zip bomb costs little: the part is never held, only the text found in it.
 constexpr qint64 kMaxDocumentXmlBytes = qint64(64) * 1024 * 1024;
 
-const QString kNotADocx = QStringLiteral("Not a valid docx, or missing word/document.xml");
-const QString kDocumentXmlEmpty = QStringLiteral("document.xml is empty");
-const QString kNoDocxText = QStringLiteral("Could not extract text from the docx");
-
 } // namespace
 
 bool DocumentReader::readDocx(const QString &path, QString *text, QString *error)
@@ -40,11 +36,11 @@ bool DocumentReader::readDocx(const QString &path, QString *text, QString *error
         path, "word/document.xml", kMaxDocumentXmlBytes,
         [&scanner](const char *data, qsizetype size) { scanner.feed(data, size); }, &inflated);
     if (status != ZipMemberStatus::Ok) {
-        reader::setError(error, kNotADocx);
+        reader::setError(error, reader::notADocxText());
         return false;
     }
     if (inflated == 0) {
-        reader::setError(error, kDocumentXmlEmpty);
+        reader::setError(error, reader::documentXmlEmptyText());
         return false;
     }
 
@@ -52,7 +48,7 @@ bool DocumentReader::readDocx(const QString &path, QString *text, QString *error
     // be taken for a tag, and only once, so that "&amp;lt;" stays the text "&lt;".
     QString extracted = normalizeDocxText(decodeXmlReferences(QString::fromUtf8(scanner.finish())));
     if (extracted.isEmpty()) {
-        reader::setError(error, kNoDocxText);
+        reader::setError(error, reader::noDocxText());
         return false;
     }
     *text = std::move(extracted);

@@ -83,9 +83,11 @@ enum class DocumentReadFailure {
 std::unique_ptr<TranslatableDocument> readTranslatableDocument(const QString &path, const PdfReadOptions &options,
                                                                DocumentReadFailure *failure, QString *error);
 
-// A plain-text document made from `text` as if read from a file (standard input, say). Null with
-// DocumentReadFailure::Empty when it holds nothing but white space.
-std::unique_ptr<TranslatableDocument> plainTextDocument(const QString &text, DocumentReadFailure *failure);
+// A text read into blocks as a plain-text file (plainTextDocument) or a Markdown file
+// (markdownDocument) would be, for text that comes from elsewhere; never null. Their text output
+// is the text with each block's translation in place, the rest as it was.
+std::unique_ptr<TranslatableDocument> plainTextDocument(const QString &text);
+std::unique_ptr<TranslatableDocument> markdownDocument(const QString &text);
 
 // False for text that carries nothing to translate: empty or white space, numbers, punctuation
 // and symbols only, a URL or an e-mail address alone.
