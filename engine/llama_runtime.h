@@ -109,6 +109,12 @@ struct ParallelControl {
     // Called on the generating thread after each decode step with the tokens that step generated.
     // The tokens of a sequence that had to give its memory up are generated, and counted, again.
     std::function<void(int generatedTokens)> onStep;
+    // Called on the generating thread as soon as one prompt is answered (well or not), with its
+    // index, so that a caller can keep each answer before the others are done. Not called for
+    // the answers a stop or a failure of the whole call ends.
+    std::function<void(size_t index, const ParallelAnswer &answer)> onAnswer;
+    // At most this many sequences at once; 0: as many as the context has.
+    int maxSequences = 0;
 };
 
 // The length of the longest prefix of `bytes` that ends on a character boundary of UTF-8: an

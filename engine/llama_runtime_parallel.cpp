@@ -94,6 +94,8 @@ std::vector<ParallelAnswer> LlamaRuntime::generateParallel(const std::vector<Par
         if (!s.tokenize(formatted.text, &r.tokens) || r.tokens.empty()) {
             failRequest(i, QT_TRANSLATE_NOOP("LlamaRuntime", "Tokenization failed"));
             r.done = true;
+            if (control.onAnswer)
+                control.onAnswer(i, answers[i]);
             continue;
         }
         if (int(r.tokens.size()) >= kContextSize) {
@@ -101,6 +103,8 @@ std::vector<ParallelAnswer> LlamaRuntime::generateParallel(const std::vector<Par
                                               "Context length insufficient; please shorten the source text"));
             answers[i].cutOff = true;
             r.done = true;
+            if (control.onAnswer)
+                control.onAnswer(i, answers[i]);
             continue;
         }
         r.instruction = s.instructionTokens(formatted, prompts[i].prompt, prompts[i].instructionLength, r.tokens);
@@ -117,7 +121,9 @@ std::vector<ParallelAnswer> LlamaRuntime::generateParallel(const std::vector<Par
     else
         s.memory.forgetWorking();
 
-    std::vector<Slot> places(size_t(s.parallelSequences));
+    const int placeCount =
+        control.maxSequences > 0 ? std::min(control.maxSequences, s.parallelSequences) : s.parallelSequences;
+    std::vector<Slot> places(static_cast<size_t>(placeCount));
     for (size_t i = 0; i < places.size(); ++i) {
         places[i].sequence = s.firstParallelSequence + llama_seq_id(i);
         places[i].sampler.reset(s.newSampler());
@@ -151,8 +157,11 @@ std::vector<ParallelAnswer> LlamaRuntime::generateParallel(const std::vector<Par
                 contextFull ? QT_TRANSLATE_NOOP("LlamaRuntime", "Context length insufficient; please shorten the source text")
                             : QT_TRANSLATE_NOOP("LlamaRuntime", "Model produced no output"));
         requests[size_t(slot.request)].done = true;
+        const size_t index = size_t(slot.request);
         clearSlot(slot);
         admissionsHeld = false;
+        if (control.onAnswer)
+            control.onAnswer(index, answer);
     };
     auto failAllUnfinished = [&](const char *message) {
         for (Slot &slot : places) {

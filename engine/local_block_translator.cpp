@@ -57,13 +57,19 @@ int LocalBlockTranslator::parallelism() const
     return m_parallelism;
 }
 
+void LocalBlockTranslator::setParallelism(int count)
+{
+    m_parallelism = std::clamp(count, 1, std::max(1, m_runtime->parallelSequences()));
+}
+
 QString LocalBlockTranslator::modelIdentity() const
 {
     return m_modelIdentity;
 }
 
 QList<BlockAnswer> LocalBlockTranslator::translate(const QList<TranslateRequest> &requests,
-                                                   const std::atomic<bool> *stop, const TokenCallback &onTokens)
+                                                   const std::atomic<bool> *stop, const TokenCallback &onTokens,
+                                                   const AnswerCallback &onAnswer)
 {
     QList<BlockAnswer> answers(requests.size());
     std::vector<ParallelPrompt> prompts;
@@ -74,6 +80,8 @@ QList<BlockAnswer> LocalBlockTranslator::translate(const QList<TranslateRequest>
         if (prompt.prompt.isEmpty()) {
             // The engine's own text for it.
             answers[i].error = QCoreApplication::translate("tessaro::HyMtEngine", "No text to translate");
+            if (onAnswer)
+                onAnswer(i, answers[i]);
             continue;
         }
         prompts.push_back(prompt);
@@ -83,17 +91,28 @@ QList<BlockAnswer> LocalBlockTranslator::translate(const QList<TranslateRequest>
         return answers;
     ParallelControl control;
     control.stop = stop;
+    control.maxSequences = m_parallelism;
     if (onTokens)
         control.onStep = [&onTokens](int tokens) { onTokens(tokens); };
-    const std::vector<ParallelAnswer> parallel = m_runtime->generateParallel(prompts, control);
-    for (size_t p = 0; p < parallel.size(); ++p) {
-        BlockAnswer &answer = answers[answerOf[p]];
-        answer.ok = parallel[p].error.isEmpty();
-        answer.text = parallel[p].text;
-        answer.error = parallel[p].error;
-        answer.reachedLimit = parallel[p].cutOff;
-        answer.generatedTokens = parallel[p].generatedTokens;
+    auto blockAnswer = [](const ParallelAnswer &parallel) {
+        BlockAnswer answer;
+        answer.ok = parallel.error.isEmpty();
+        answer.text = parallel.text;
+        answer.error = parallel.error;
+        answer.reachedLimit = parallel.cutOff;
+        answer.generatedTokens = parallel.generatedTokens;
+        return answer;
+    };
+    if (onAnswer) {
+        control.onAnswer = [&](size_t p, const ParallelAnswer &parallel) {
+            const int request = answerOf[p];
+            answers[request] = blockAnswer(parallel);
+            onAnswer(request, answers[request]);
+        };
     }
+    const std::vector<ParallelAnswer> parallel = m_runtime->generateParallel(prompts, control);
+    for (size_t p = 0; p < parallel.size(); ++p)
+        answers[answerOf[p]] = blockAnswer(parallel[p]);
     return answers;
 }
 

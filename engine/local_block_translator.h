@@ -36,8 +36,9 @@ public:
     int answerLimit() const override;
     int parallelism() const override;
     QString modelIdentity() const override;
+    void setParallelism(int count) override;
     QList<BlockAnswer> translate(const QList<TranslateRequest> &requests, const std::atomic<bool> *stop,
-                                 const TokenCallback &onTokens = {}) override;
+                                 const TokenCallback &onTokens = {}, const AnswerCallback &onAnswer = {}) override;
 
     // The prompt translateSync sends for `request` (its text trimmed, source 0 detected) and its
     // instruction length; empty when the text is only white space.
@@ -47,7 +48,8 @@ private:
     std::shared_ptr<LlamaRuntime> m_runtime;
     std::shared_ptr<EngineClaim> m_claim;
     QString m_modelIdentity;
-    int m_parallelism = 1;
+    int m_parallelism = 1; // at most what the runtime has, lowered by setParallelism
+
 };
 
 // Names a model file by its content, whatever its name: its size and the SHA-256 of its first and

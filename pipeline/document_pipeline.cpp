@@ -165,12 +165,11 @@ DocumentOutcome DocumentPipeline::translateText(const QString &text)
 {
     d->estimate.start({text.size()});
     DocumentOutcome outcome;
-    DocumentReadFailure failure = DocumentReadFailure::None;
-    const std::unique_ptr<TranslatableDocument> document = plainTextDocument(text, &failure);
-    if (!document) {
-        outcome.failure = outcomeFailure(failure);
+    if (text.trimmed().isEmpty()) {
+        outcome.failure = DocumentOutcome::Failure::Empty;
         return outcome;
     }
+    const std::unique_ptr<TranslatableDocument> document = plainTextDocument(text);
     d->progress = PipelineProgress();
     d->progress.files = 1;
     return d->translate(QString(), *document);
