@@ -52,8 +52,6 @@ struct BatchRun::Shared {
     QMutex mutex;
     DocumentPipeline *pipeline = nullptr; // while the thread has one
     bool cancelled = false;
-    PipelineProgress latest;
-    bool updatePosted = false;
 };
 
 BatchRun::BatchRun(QWidget *window, std::unique_ptr<BlockTranslator> translator, CompositeOcrEngine *ocr,
@@ -140,13 +138,11 @@ BatchRun::Result BatchRun::exec(const QStringList &files)
         if (!matcher.isEmpty())
             options.glossaryHint = [&matcher](const QString &text) { return matcher.hintFor(text); };
         DocumentPipeline pipeline(*translator, options);
-        pipeline.setProgressCallback([shared, self](const PipelineProgress &progress) {
-            QMutexLocker lock(&shared->mutex);
-            shared->latest = progress;
-            if (shared->updatePosted)
-                return; // the update already on its way shows the newest figures
-            shared->updatePosted = true;
-            QMetaObject::invokeMethod(self, [self] { if (self) self->showProgress(); }, Qt::QueuedConnection);
+        // Every step is shown (the pipeline reports the token count at most ten times a second),
+        // so that the dialog passes through each file, block and page in order.
+        pipeline.setProgressCallback([self](const PipelineProgress &progress) {
+            QMetaObject::invokeMethod(
+                self, [self, progress] { if (self) self->showProgress(progress); }, Qt::QueuedConnection);
         });
         {
             QMutexLocker lock(&shared->mutex);
@@ -185,14 +181,8 @@ BatchRun::Result BatchRun::exec(const QStringList &files)
     return m_result;
 }
 
-void BatchRun::showProgress()
+void BatchRun::showProgress(const PipelineProgress &progress)
 {
-    PipelineProgress progress;
-    {
-        QMutexLocker lock(&m_shared->mutex);
-        progress = m_shared->latest;
-        m_shared->updatePosted = false;
-    }
     if (!m_dialog || m_dialog->wasCanceled())
         return;
     QStringList lines;
@@ -218,10 +208,7 @@ void BatchRun::showProgress()
         timing += QStringLiteral(" · ") + Tessaro::tr("%1 tokens/s").arg(progress.tokensPerSecond, 0, 'f', 1);
     lines.append(timing);
     m_dialog->setLabelText(lines.join(QLatin1Char('\n')));
-    if (progress.file != m_shownFile) {
-        m_shownFile = progress.file;
-        MessageBox::setProgress(*m_dialog, progress.file);
-    }
+    MessageBox::setProgress(*m_dialog, progress.file);
 }
 
 void BatchRun::recordOutcome(const DocumentOutcome &outcome)

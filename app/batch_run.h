@@ -46,7 +46,7 @@ public:
 
 private:
     struct Shared;
-    void showProgress();
+    void showProgress(const PipelineProgress &progress);
     void recordOutcome(const DocumentOutcome &outcome);
     PdfReadOptions pdfOptionsNow() const;
 
@@ -61,7 +61,6 @@ private:
     std::shared_ptr<Shared> m_shared;
     QProgressDialog *m_dialog = nullptr;
     Result m_result;
-    int m_shownFile = -1;
 };
 
 } // namespace tessaro

@@ -213,8 +213,9 @@ std::unique_ptr<BlockTranslator> HyMtEngine::acquireBlockTranslator(QString *err
     };
     if (!m_ready)
         return refuse(statusText());
+    // The batch's own refusal, as translateSync gives it.
     if (m_claim->busy.exchange(true))
-        return refuse(tr("Previous inference not finished yet, please wait"));
+        return refuse(tr("Engine busy"));
     if (!m_ready) {
         m_claim->busy = false;
         return refuse(statusText());

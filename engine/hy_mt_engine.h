@@ -51,7 +51,8 @@ public:
     // While the returned translator lives the engine is busy: `translate` and `translateSync`
     // refuse with their busy messages and no instruction is prepared. Destroying it, on any
     // thread, frees the engine; it may outlive the engine, whose model is then gone. Null, with
-    // the reason in `error`, when no model is ready (the status text) or an inference runs.
+    // the reason in `error`, when no model is ready (the status text) or an inference runs ("Engine
+    // busy", as translateSync refuses).
     // Main thread.
     std::unique_ptr<BlockTranslator> acquireBlockTranslator(QString *error = nullptr);
 

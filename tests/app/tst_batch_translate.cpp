@@ -2,6 +2,7 @@
 // a temporary application folder, the real history database in a temporary HOME, documents built in
 // the test (text, Word, text-layer and image-only PDFs) and the real OCR models for scanned pages.
 #include "app_settings.h"
+#include "block_store.h"
 #include "app_test_fixtures.h"
 #include "composite_ocr_engine.h"
 #include "documents_docx_builder.h"
@@ -17,6 +18,7 @@
 #include "tessaro_window.h"
 #include "test_environment.h"
 
+#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPageSize>
 #include <QPainter>
@@ -26,6 +28,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -111,40 +114,36 @@ bool writeImagePdf(const QString &path, const QList<QImage> &pages)
     return painter.end();
 }
 
-// Watches the progress dialog while the batch runs: the batch turns the event loop between files
-// and at every PDF page, and each turn fires this zero-interval timer, which notes the label and
-// may play the user's part.
+// Watches the progress dialog while the batch runs: every step the dialog shows passes through
+// the progress seam, where this notes the label's first line (the file, or the PDF page) and the
+// whole label, and may play the user's part.
 class ProgressWatcher {
 public:
     using Action = std::function<void(QProgressDialog &dialog, const QString &label)>;
-    explicit ProgressWatcher(QWidget *window, Action action = {})
-        : m_window(window)
-        , m_action(std::move(action))
+    explicit ProgressWatcher(Action action = {})
+        : m_action(std::move(action))
     {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start();
+        MessageBox::setProgressHandler([this](QProgressDialog &dialog, int) {
+            const QString label = dialog.labelText();
+            if (!m_labels.isEmpty() && m_labels.last() == label)
+                return;
+            m_labels.append(label);
+            const QString first = label.section(QLatin1Char('\n'), 0, 0);
+            if (m_firstLines.isEmpty() || m_firstLines.last() != first)
+                m_firstLines.append(first);
+            if (m_action)
+                m_action(dialog, label);
+        });
     }
-    QStringList labels() const { return m_labels; }
+    ~ProgressWatcher() { MessageBox::setProgressHandler({}); }
+    // The first lines in the order shown, each once in a row.
+    QStringList labels() const { return m_firstLines; }
+    QStringList fullLabels() const { return m_labels; }
 
 private:
-    void poll()
-    {
-        QProgressDialog *dialog = m_window->findChild<QProgressDialog *>();
-        if (!dialog)
-            return;
-        const QString label = dialog->labelText();
-        if (m_labels.isEmpty() || m_labels.last() != label) {
-            m_labels.append(label);
-            if (m_action)
-                m_action(*dialog, label);
-        }
-    }
-
-    QWidget *m_window;
     Action m_action;
-    QTimer m_timer;
     QStringList m_labels;
+    QStringList m_firstLines;
 };
 
 // The process may write at most `bytes` bytes into any file while this lives; a longer write
@@ -222,11 +221,14 @@ private slots:
     void failuresAreListed();
     void anySuffixButWordAndPdfIsReadAsText_data();
     void anySuffixButWordAndPdfIsReadAsText();
-    void cancelDuringTheSecondFileLetsItFinish();
+    void cancelStopsTheDocumentInProgress();
+    void theWindowStaysLiveWhileABlockIsDecoded();
+    void aRunAfterCancelTranslatesOnlyTheMissingBlocks();
+    void clearHistoryForgetsTheTranslatedBlocks();
     void cancelDuringPdfExtractionFailsThatFile();
     void scannedPdfIsRecognisedOnceOcrIsReady();
-    void documentBeyondTheContextFailsWithTheRuntimeText();
-    void answerLimitIsWrittenAsFarAsGenerated();
+    void aDocumentBeyondTheContextIsSplitAndJoined();
+    void anAnswerAtTheLimitFailsItsDocument();
     void runningTranslationMakesTheEngineRefuse();
     void closedHistoryStillCountsTheDocument();
     void writeFailureKeepsTheEarlierTranslation_data();
@@ -270,6 +272,8 @@ void TestBatchTranslate::init()
     AppSettings::instance().load();
     QFile::remove(historyDatabase());
     QFile::remove(QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")));
+    // Translated blocks kept by an earlier test would be reused instead of translated.
+    QVERIFY(BlockStore::clearFile(BlockStore::defaultPath()));
     // Also drops answers a test preset but did not use.
     MessageBox::setNonInteractive(true);
     MessageBox::setProgressHandler({});
@@ -354,15 +358,19 @@ void TestBatchTranslate::textWordAndPdfAllSucceed()
     // A translation of an earlier run is replaced, not kept.
     QVERIFY(writeBytes(outputOf(a), "an older translation that is longer than the new one"));
 
-    ProgressWatcher watcher(window.get());
+    ProgressWatcher watcher;
     const QString summary = runBatch(window.get(), {a, b, c});
     QCOMPARE(summary, expectedSummary(3, 3));
     QCOMPARE(MessageBox::takeAsked(),
              QStringList{QStringLiteral("Select TXT / Markdown / Word / PDF (local translation)")});
 
+    // UTF-8, no byte-order mark; the text file's last line feed is kept as the source has it.
     const QByteArray answer = test::chainModelAnswer().toUtf8();
-    for (const QString &source : {a, b, c})
-        QCOMPARE(readBytes(outputOf(source)), answer); // UTF-8, no byte-order mark, nothing added
+    QCOMPARE(readBytes(outputOf(a)), answer + '\n');
+    for (const QString &source : {b, c})
+        QCOMPARE(readBytes(outputOf(source)), answer);
+    // The Word file also in its own format, beside the text.
+    QVERIFY(QFile::exists(b + QStringLiteral(".translated.docx")));
     QCOMPARE(historySources(), QStringLiteral("0|[batch] a.txt\n0|[batch] b.docx\n0|[batch] c.pdf"));
     QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT DISTINCT result FROM history")),
              test::chainModelAnswer());
@@ -472,29 +480,124 @@ void TestBatchTranslate::anySuffixButWordAndPdfIsReadAsText()
     QCOMPARE(historySources(), QStringLiteral("0|[batch] ") + name);
 }
 
-void TestBatchTranslate::cancelDuringTheSecondFileLetsItFinish()
+void TestBatchTranslate::cancelStopsTheDocumentInProgress()
+{
+    auto window = makeWindow(m_models.medium());
+    QVERIFY(window);
+    QVERIFY(window->engine()->isReady());
+    QStringList files{writeText(QStringLiteral("doc1.txt"), "A short one.")};
+    // Long enough that finishing it would take the fixture minutes.
+    QByteArray longText;
+    for (int i = 0; i < 2000; ++i)
+        longText += "Paragraph " + QByteArray::number(i) + " of the long document.\n\n";
+    files.append(writeText(QStringLiteral("doc2.txt"), longText));
+    for (int n = 3; n <= 5; ++n)
+        files.append(writeText(QStringLiteral("doc%1.txt").arg(n), "Some text to translate"));
+
+    QElapsedTimer sinceCancel;
+    ProgressWatcher watcher([&sinceCancel](QProgressDialog &dialog, const QString &label) {
+        if (!sinceCancel.isValid() && label.contains(QLatin1String("File 2 of 5 · block 3 of"))) {
+            sinceCancel.start();
+            dialog.cancel();
+        }
+    });
+    const QString summary = runBatch(window.get(), files);
+    QVERIFY(sinceCancel.isValid());
+    // The block in progress stops within a decode step of the tiny fixture; the bound only
+    // allows for a loaded machine.
+    QVERIFY2(sinceCancel.elapsed() < 5000, qPrintable(QString::number(sinceCancel.elapsed())));
+    QCOMPARE(summary, expectedSummary(1, 5, {QStringLiteral("doc2.txt: Cancelled")}));
+    QVERIFY(QFile::exists(outputOf(files[0])));
+    for (int i = 1; i < 5; ++i)
+        QVERIFY(!QFile::exists(outputOf(files[i])));
+    QCOMPARE(historySources(), QStringLiteral("0|[batch] doc1.txt"));
+}
+
+void TestBatchTranslate::theWindowStaysLiveWhileABlockIsDecoded()
+{
+    auto window = makeWindow(m_models.endless());
+    QVERIFY(window);
+    QVERIFY(window->engine()->isReady());
+    // One block whose answer runs to the answer limit: a long decode.
+    const QString path = writeText(QStringLiteral("story.txt"), "Once upon a time");
+
+    // While the model decodes (the dialog shows a speed), a timer keeps firing and the dialog
+    // keeps repainting.
+    int ticks = 0;
+    int paints = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QProgressDialog *dialog = window->findChild<QProgressDialog *>();
+        if (!dialog || !window->engine()->isBusy() || !dialog->labelText().contains(QLatin1String("tokens/s")))
+            return;
+        ++ticks;
+        dialog->repaint();
+    });
+    class PaintCounter : public QObject {
+    public:
+        explicit PaintCounter(int *count) : m_count(count) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && qobject_cast<QProgressDialog *>(watched))
+                ++*m_count;
+            return false;
+        }
+        int *m_count;
+    } counter(&paints);
+    qApp->installEventFilter(&counter);
+    timer.start();
+    const QString summary = runBatch(window.get(), {path});
+    qApp->removeEventFilter(&counter);
+    QCOMPARE(summary,
+             expectedSummary(0, 1,
+                             {QStringLiteral("story.txt: block 1 of 1: the translation reached the answer limit and was "
+                                             "cut off")}));
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+    QVERIFY2(paints >= 3, qPrintable(QString::number(paints)));
+}
+
+void TestBatchTranslate::aRunAfterCancelTranslatesOnlyTheMissingBlocks()
+{
+    auto window = makeWindow(m_models.medium());
+    QVERIFY(window);
+    QVERIFY(window->engine()->isReady());
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += "Paragraph " + QByteArray::number(i) + ".\n\n";
+    const QString path = writeText(QStringLiteral("report.txt"), text);
+    {
+        ProgressWatcher watcher([](QProgressDialog &dialog, const QString &label) {
+            if (label.contains(QLatin1String("block 10 of 40")))
+                dialog.cancel();
+        });
+        QCOMPARE(runBatch(window.get(), {path}), expectedSummary(0, 1, {QStringLiteral("report.txt: Cancelled")}));
+    }
+    QVERIFY(!QFile::exists(outputOf(path)));
+    const int kept = sqlite(BlockStore::defaultPath(), QStringLiteral("SELECT count(*) FROM blocks")).toInt();
+    QVERIFY2(kept >= 10 && kept < 40, qPrintable(QString::number(kept)));
+
+    QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("Batch: %1 blocks translated, %2 taken from earlier runs").arg(40 - kept).arg(kept));
+    QStringList answers;
+    for (int i = 0; i < 40; ++i)
+        answers.append(test::mediumModelAnswer());
+    QCOMPARE(QString::fromUtf8(readBytes(outputOf(path))), answers.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n"));
+}
+
+void TestBatchTranslate::clearHistoryForgetsTheTranslatedBlocks()
 {
     auto window = makeWindow(m_models.chain());
     QVERIFY(window);
     QVERIFY(window->engine()->isReady());
-    QStringList files;
-    for (int n = 1; n <= 5; ++n)
-        files.append(writeText(QStringLiteral("doc%1.txt").arg(n), "Some text to translate"));
-
-    QList<int> steps;
-    MessageBox::setProgressHandler([&steps](QProgressDialog &dialog, int value) {
-        steps.append(value);
-        if (value == 1) // the second file is on its way to the engine
-            dialog.cancel();
-    });
-    const QString summary = runBatch(window.get(), files);
-    QCOMPARE(summary, expectedSummary(2, 5)); // and no failure lines for the three left out
-    QCOMPARE(steps, (QList<int>{0, 0, 1, 5}));
-    QVERIFY(QFile::exists(outputOf(files[0])));
-    QVERIFY(QFile::exists(outputOf(files[1])));
-    for (int i = 2; i < 5; ++i)
-        QVERIFY(!QFile::exists(outputOf(files[i])));
-    QCOMPARE(historySources(), QStringLiteral("0|[batch] doc1.txt\n0|[batch] doc2.txt"));
+    const QString path = writeText(QStringLiteral("a.txt"), "One.\n\nTwo.\n");
+    QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
+    QCOMPARE(sqlite(BlockStore::defaultPath(), QStringLiteral("SELECT count(*) FROM blocks")), QStringLiteral("2"));
+    MessageBox::setNonInteractive(true, QMessageBox::Yes);
+    window->onClearHistory();
+    QCOMPARE(sqlite(BlockStore::defaultPath(), QStringLiteral("SELECT count(*) FROM blocks")), QStringLiteral("0"));
+    QCOMPARE(window->history()->count(), 0);
 }
 
 void TestBatchTranslate::cancelDuringPdfExtractionFailsThatFile()
@@ -510,8 +613,8 @@ void TestBatchTranslate::cancelDuringPdfExtractionFailsThatFile()
     QVERIFY(test::writePdf(pdf, pages));
     const QString last = writeText(QStringLiteral("last.txt"), "After the PDF");
 
-    ProgressWatcher watcher(window.get(), [](QProgressDialog &dialog, const QString &label) {
-        if (label == QStringLiteral("long.pdf · extracting text 2/3"))
+    ProgressWatcher watcher([](QProgressDialog &dialog, const QString &label) {
+        if (label.startsWith(QStringLiteral("long.pdf · extracting text 2/3\n")))
             dialog.cancel();
     });
     QCOMPARE(runBatch(window.get(), {first, pdf, last}),
@@ -555,7 +658,7 @@ void TestBatchTranslate::scannedPdfIsRecognisedOnceOcrIsReady()
             qputenv("TESSDATA_PREFIX", savedPrefix);
         QVERIFY(!window->ocrEngine()->isReady());
 
-        ProgressWatcher watcher(window.get());
+        ProgressWatcher watcher;
         QCOMPARE(runBatch(window.get(), {scan}),
                  expectedSummary(0, 1, {QStringLiteral("scan.pdf: ") + kScannedPdfText}));
         QVERIFY(!watcher.labels().contains(QStringLiteral("scan.pdf · OCR 1/2")));
@@ -565,10 +668,14 @@ void TestBatchTranslate::scannedPdfIsRecognisedOnceOcrIsReady()
     auto window = makeWindow(m_models.chain(), true);
     QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(window->ocrEngine()->isReady(), 60000);
-    ProgressWatcher watcher(window.get());
+    ProgressWatcher watcher;
     QCOMPARE(runBatch(window.get(), {scan, blank}),
              expectedSummary(1, 2, {QStringLiteral("blank-scan.pdf: OCR could not recognize any text")}));
-    QCOMPARE(readBytes(outputOf(scan)), test::chainModelAnswer().toUtf8());
+    // Every paragraph of every page is one answer, the paragraphs apart by an empty line.
+    const QStringList paragraphs = QString::fromUtf8(readBytes(outputOf(scan))).split(QStringLiteral("\n\n"));
+    QVERIFY2(paragraphs.size() >= 2, qPrintable(paragraphs.join(QLatin1Char('|'))));
+    for (const QString &paragraph : paragraphs)
+        QCOMPARE(paragraph, test::chainModelAnswer());
     QCOMPARE(historySources(), QStringLiteral("0|[batch] scan.pdf"));
     const QStringList labels = watcher.labels();
     const QStringList expected{QStringLiteral("Translating: scan.pdf"),
@@ -579,30 +686,36 @@ void TestBatchTranslate::scannedPdfIsRecognisedOnceOcrIsReady()
     QVERIFY2(labels.contains(QStringLiteral("blank-scan.pdf · OCR 1/1")), qPrintable(labels.join(QLatin1Char('|'))));
 }
 
-void TestBatchTranslate::documentBeyondTheContextFailsWithTheRuntimeText()
+void TestBatchTranslate::aDocumentBeyondTheContextIsSplitAndJoined()
 {
     auto window = makeWindow(m_models.chain());
     QVERIFY(window);
     QVERIFY(window->engine()->isReady());
-    // One byte token per character: far more than the 4096-token context holds.
+    // One byte token per character and no sentence end: far more than the 4096-token context
+    // holds, cut at the token limit into pieces whose answers are joined.
     const QString path = writeText(QStringLiteral("long.txt"), QByteArray(5000, 'x'));
-    QCOMPARE(runBatch(window.get(), {path}),
-             expectedSummary(
-                 0, 1, {QStringLiteral("long.txt: Context length insufficient; please shorten the source text")}));
-    QVERIFY(!QFile::exists(outputOf(path)));
-    QCOMPARE(window->history()->count(), 0);
+    QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
+    const QString output = QString::fromUtf8(readBytes(outputOf(path)));
+    const QString answer = test::chainModelAnswer();
+    const int pieces = int((output.size() + 1) / (answer.size() + 1));
+    QCOMPARE(output, QStringList(pieces, answer).join(QLatin1Char(' ')));
+    // Each piece leaves room for its answer: at most half the 1024-token answer limit of text.
+    QVERIFY2(pieces >= 5000 / (LlamaRuntime::kMaxGeneratedTokens / 2), qPrintable(QString::number(pieces)));
+    QCOMPARE(window->history()->count(), 1);
 }
 
-void TestBatchTranslate::answerLimitIsWrittenAsFarAsGenerated()
+void TestBatchTranslate::anAnswerAtTheLimitFailsItsDocument()
 {
     auto window = makeWindow(m_models.endless());
     QVERIFY(window);
     QVERIFY(window->engine()->isReady());
-    const QString path = writeText(QStringLiteral("story.txt"), "Once upon a time");
-    QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
-    QCOMPARE(readBytes(outputOf(path)), QByteArray(LlamaRuntime::kMaxGeneratedTokens, 'a'));
-    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT length(result) FROM history")),
-             QString::number(LlamaRuntime::kMaxGeneratedTokens));
+    const QString path = writeText(QStringLiteral("story.txt"), "Once upon a time.\n\nThe end.\n");
+    QCOMPARE(runBatch(window.get(), {path}),
+             expectedSummary(0, 1,
+                             {QStringLiteral("story.txt: block 1 of 2: the translation reached the answer limit and was "
+                                             "cut off")}));
+    QVERIFY(!QFile::exists(outputOf(path)));
+    QCOMPARE(window->history()->count(), 0);
 }
 
 void TestBatchTranslate::runningTranslationMakesTheEngineRefuse()
