@@ -110,8 +110,8 @@ ZipMemberStatus ZipBuffer::read(const QString &name, qint64 maxBytes, QByteArray
     return ZipMemberStatus::Ok;
 }
 
-bool replaceZipMembers(const QByteArray &archiveBytes, const QHash<QString, QByteArray> &replacements,
-                       QByteArray *out, QString *error)
+bool replaceZipMembers(const QByteArray &archiveBytes, const QHash<QString, QByteArray> &replacements, QByteArray *out,
+                       QString *error)
 {
     out->clear();
     SourceHandle source;

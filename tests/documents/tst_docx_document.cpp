@@ -3,6 +3,7 @@
 #include "document_reader.h"
 #include "documents_block_listing.h"
 #include "documents_docx_builder.h"
+#include "documents_docx_report.h"
 #include "test_environment.h"
 #include "translatable_document.h"
 #include "zip_member.h"
@@ -201,11 +202,14 @@ void TestDocxDocument::textOutputOfTheReport()
     const std::unique_ptr<TranslatableDocument> document = readReport();
     QVERIFY(document);
     const ReportDocxTexts t = reportDocxTexts();
-    const QStringList body{translated(t.headings[0]),  translated(t.paragraphs[0]), translated(t.headings[1]),
-                           translated(t.listItems[0]), translated(t.listItems[1]),  translated(t.paragraphs[1]),
-                           translated(t.paragraphs[2]), translated(t.paragraphs[3]), translated(t.paragraphs[4]),
-                           QString(), translated(t.cells[0]), translated(t.cells[1]), translated(t.cells[2]),
-                           t.cells[3], translated(t.paragraphs[5])};
+    const QStringList body{translated(t.headings[0]),   translated(t.paragraphs[0]),
+                           translated(t.headings[1]),   translated(t.listItems[0]),
+                           translated(t.listItems[1]),  translated(t.paragraphs[1]),
+                           translated(t.paragraphs[2]), translated(t.paragraphs[3]),
+                           translated(t.paragraphs[4]), QString(),
+                           translated(t.cells[0]),      translated(t.cells[1]),
+                           translated(t.cells[2]),      t.cells[3],
+                           translated(t.paragraphs[5])};
     QCOMPARE(document->translatedText(translations(*document)),
              body.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + translated(t.footnote));
 }
@@ -219,7 +223,8 @@ void TestDocxDocument::untranslatedPackageIsTheSource()
     QVERIFY2(!package.isEmpty(), qPrintable(error));
     const QString output = m_dir.filePath(QStringLiteral("own.translated.docx"));
     QVERIFY(writeBytes(output, package));
-    QCOMPARE(pythonDocx(output).value(QStringLiteral("members")), pythonDocx(m_report).value(QStringLiteral("members")));
+    QCOMPARE(pythonDocx(output).value(QStringLiteral("members")),
+             pythonDocx(m_report).value(QStringLiteral("members")));
 }
 
 void TestDocxDocument::bodyTextIsTheTextReaders()
@@ -242,11 +247,14 @@ void TestDocxDocument::readerFailures_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("missing file") << "missing" << "File does not exist";
+    QTest::newRow("missing file") << "missing"
+                                  << "File does not exist";
     QTest::newRow("not a zip") << "text" << kNotADocx;
     QTest::newRow("zip without word/document.xml") << "no-member" << kNotADocx;
-    QTest::newRow("empty word/document.xml") << "empty" << "document.xml is empty";
-    QTest::newRow("paragraphs without text") << "no-text" << "Could not extract text from the docx";
+    QTest::newRow("empty word/document.xml") << "empty"
+                                             << "document.xml is empty";
+    QTest::newRow("paragraphs without text") << "no-text"
+                                             << "Could not extract text from the docx";
     QTest::newRow("zip bomb") << "bomb" << kNotADocx;
 }
 

@@ -140,12 +140,12 @@ void TestPdfDocument::cancelDuringRecognition()
 void TestPdfDocument::paragraphsMatchPdftotext()
 {
     // Paragraphs two blank lines apart, some wrapped over lines, on two pages.
-    const QList<QStringList> pages{
-        {QStringLiteral("The first paragraph starts here and"), QStringLiteral("goes on to a second line."),
-         QString(), QString(), QStringLiteral("A second paragraph on one line."), QString(), QString(),
-         QString::fromUtf8("离线翻译文档的"), QString::fromUtf8("第二行")},
-        {QStringLiteral("Second page, first paragraph,"), QStringLiteral("wrapped once."), QString(), QString(),
-         QStringLiteral("The closing paragraph.")}};
+    const QList<QStringList> pages{{QStringLiteral("The first paragraph starts here and"),
+                                    QStringLiteral("goes on to a second line."), QString(), QString(),
+                                    QStringLiteral("A second paragraph on one line."), QString(), QString(),
+                                    QString::fromUtf8("离线翻译文档的"), QString::fromUtf8("第二行")},
+                                   {QStringLiteral("Second page, first paragraph,"), QStringLiteral("wrapped once."),
+                                    QString(), QString(), QStringLiteral("The closing paragraph.")}};
     const QString file = textPdf(QStringLiteral("paragraphs.pdf"), pages);
 
     const Read result = read(file, PdfReadOptions());
@@ -162,13 +162,14 @@ void TestPdfDocument::paragraphsMatchPdftotext()
     QCOMPARE(pageOfBlock, (QList<int>{0, 0, 0, 1, 1}));
 
     QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file,
-                                                   QStringLiteral("-")});
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
     QVERIFY2(pdftotext.waitForFinished(60000) && pdftotext.exitCode() == 0, "pdftotext (poppler-utils) must run");
     QStringList theirs;
     const QStringList oraclePages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'));
     for (const QString &page : oraclePages) {
-        for (const QString &paragraph : page.split(QRegularExpression(QStringLiteral("\n\\s*\n")), Qt::SkipEmptyParts)) {
+        for (const QString &paragraph :
+             page.split(QRegularExpression(QStringLiteral("\n\\s*\n")), Qt::SkipEmptyParts)) {
             if (!paragraph.trimmed().isEmpty())
                 theirs.append(letters(paragraph));
         }
@@ -185,8 +186,8 @@ void TestPdfDocument::oneBlankLineSeparatesParagraphs()
 {
     // pdftotext keeps lines one blank line apart in one block; a blank line's gap is how a
     // document sets paragraphs apart, so here they are two.
-    const QString file =
-        textPdf(QStringLiteral("one-gap.pdf"), {{QStringLiteral("One paragraph."), QString(), QStringLiteral("Another.")}});
+    const QString file = textPdf(QStringLiteral("one-gap.pdf"),
+                                 {{QStringLiteral("One paragraph."), QString(), QStringLiteral("Another.")}});
     const Read result = read(file, PdfReadOptions());
     QVERIFY2(result.document, qPrintable(result.error));
     QCOMPARE(listBlocks(*result.document), (QStringList{"P One paragraph.", "P Another."}));
@@ -202,14 +203,27 @@ void TestPdfDocument::failures_data()
     QTest::addColumn<QString>("cancelAt");   // "" or "<stage>:<index>"
     QTest::addColumn<QString>("expected");   // the message, or the pages read ("2,4")
 
-    QTest::newRow("OCR off") << "scan" << false << "pages" << ""
+    QTest::newRow("OCR off") << "scan" << false << "pages"
+                             << ""
                              << "Could not extract text (this may be a scanned PDF; enable OCR fallback)";
-    QTest::newRow("no callback") << "scan" << true << "none" << "" << "No OCR callback provided";
-    QTest::newRow("nothing recognised") << "scan" << true << "blank" << "" << "OCR could not recognize any text";
-    QTest::newRow("cancelled in the text pass") << "scan" << true << "pages" << "text:1" << "Cancelled";
-    QTest::newRow("missing file") << "missing" << true << "pages" << "" << "File does not exist";
-    QTest::newRow("not a PDF") << "garbage" << true << "pages" << "" << "Not a valid PDF";
-    QTest::newRow("failing pages are skipped") << "scan" << true << "odd pages fail" << "" << "1,3";
+    QTest::newRow("no callback") << "scan" << true << "none"
+                                 << ""
+                                 << "No OCR callback provided";
+    QTest::newRow("nothing recognised") << "scan" << true << "blank"
+                                        << ""
+                                        << "OCR could not recognize any text";
+    QTest::newRow("cancelled in the text pass") << "scan" << true << "pages"
+                                                << "text:1"
+                                                << "Cancelled";
+    QTest::newRow("missing file") << "missing" << true << "pages"
+                                  << ""
+                                  << "File does not exist";
+    QTest::newRow("not a PDF") << "garbage" << true << "pages"
+                               << ""
+                               << "Not a valid PDF";
+    QTest::newRow("failing pages are skipped") << "scan" << true << "odd pages fail"
+                                               << ""
+                                               << "1,3";
 }
 
 void TestPdfDocument::failures()

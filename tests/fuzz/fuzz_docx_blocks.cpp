@@ -38,13 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray package = document->translatedNative(translations, &error);
     fuzz::require(!package.isEmpty(), "the translated package cannot be made");
 
-    const QString output = fuzz::writeInput(QStringLiteral("blocks.translated.docx"),
-                                            reinterpret_cast<const uint8_t *>(package.constData()), size_t(package.size()));
+    const QString output =
+        fuzz::writeInput(QStringLiteral("blocks.translated.docx"),
+                         reinterpret_cast<const uint8_t *>(package.constData()), size_t(package.size()));
     const std::unique_ptr<TranslatableDocument> again = readTranslatableDocument(output, {}, &failure, &error);
     fuzz::require(again != nullptr, "the translated package does not read back");
     fuzz::require(again->blocks().size() == document->blocks().size(), "the translated package has other blocks");
     for (qsizetype i = 0; i < document->blocks().size(); ++i) {
-        const QString expected = document->blocks().at(i).translate ? translations.at(i) : document->blocks().at(i).text;
+        const QString expected =
+            document->blocks().at(i).translate ? translations.at(i) : document->blocks().at(i).text;
         fuzz::require(again->blocks().at(i).text == expected, "a block does not hold its translation");
     }
     return 0;
