@@ -1,7 +1,8 @@
 // The Word block reader and rewriter on arbitrary bytes. The first byte picks the layer: even, the
 // rest is the whole file (the archive layer); odd, the rest is word/document.xml, packed into a
 // sound archive (the XML layer). A read either fails with a message or gives blocks whose
-// translation makes a package that reads back with the same blocks, each holding its translation.
+// translation makes a package (or a message, when members are damaged) that reads back with the
+// same blocks, each holding its translation.
 #include "documents_docx_builder.h"
 #include "fuzz_support.h"
 #include "translatable_document.h"
@@ -35,8 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qsizetype i = 0; i < document->blocks().size(); ++i)
         translations.append(QStringLiteral("T%1 <&>").arg(i));
     document->translatedText(translations);
+    error.clear();
     const QByteArray package = document->translatedNative(translations, &error);
-    fuzz::require(!package.isEmpty(), "the translated package cannot be made");
+    // A member whose data is damaged cannot be copied: the Word output then fails with a message.
+    if (package.isEmpty()) {
+        fuzz::require(!error.isEmpty(), "a failed Word output gave no message");
+        return 0;
+    }
 
     const QString output =
         fuzz::writeInput(QStringLiteral("blocks.translated.docx"),
