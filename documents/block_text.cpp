@@ -63,7 +63,8 @@ QString joinWrappedLines(const QStringList &lines)
         const QString piece = line.trimmed();
         if (piece.isEmpty())
             continue;
-        if (!joined.isEmpty() && !(isSpacelessScript(lastCodePoint(joined)) && isSpacelessScript(firstCodePoint(piece))))
+        if (!joined.isEmpty() &&
+            !(isSpacelessScript(lastCodePoint(joined)) && isSpacelessScript(firstCodePoint(piece))))
             joined += QLatin1Char(' ');
         joined += piece;
     }
@@ -99,8 +100,8 @@ bool carriesTranslatableText(const QString &text)
     // letters here, as Unicode has them.
     if (!isLetterOrDigitIn(trimmed))
         return false;
-    static const QRegularExpression urlOrMail(QStringLiteral(
-        "^(?:(?:[a-z][a-z0-9+.-]*://|www\\.)\\S+|(?:mailto:)?[^\\s@]+@[^\\s@]+\\.[^\\s@]+)$"),
+    static const QRegularExpression urlOrMail(
+        QStringLiteral("^(?:(?:[a-z][a-z0-9+.-]*://|www\\.)\\S+|(?:mailto:)?[^\\s@]+@[^\\s@]+\\.[^\\s@]+)$"),
         QRegularExpression::CaseInsensitiveOption);
     return !urlOrMail.match(trimmed).hasMatch();
 }

@@ -63,8 +63,9 @@ public:
                     continue;
                 DocumentBlock block;
                 block.kind = part.kind == BlockKind::Paragraph ? bodyKind(paragraph, styles) : part.kind;
-                block.text = paragraph.text;
-                block.translate = carriesTranslatableText(paragraph.text);
+                // The white space around a paragraph's text is layout left by its runs.
+                block.text = paragraph.text.trimmed();
+                block.translate = carriesTranslatableText(block.text);
                 m_blocks.append(block);
                 m_places.append({p, i});
             }

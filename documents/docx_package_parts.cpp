@@ -10,8 +10,8 @@ namespace {
 
 QString attributeOf(const QString &tag, const QString &name)
 {
-    const QRegularExpression pattern(QStringLiteral("\\s%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')")
-                                         .arg(QRegularExpression::escape(name)));
+    const QRegularExpression pattern(
+        QStringLiteral("\\s%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')").arg(QRegularExpression::escape(name)));
     const QRegularExpressionMatch match = pattern.match(tag);
     if (!match.hasMatch())
         return QString();

@@ -12,8 +12,8 @@ namespace tessaro {
 
 // A part of a Word package whose paragraphs are blocks.
 struct DocxPartName {
-    QString member;  // "word/header1.xml"
-    BlockKind kind;  // Paragraph for the main part, Header, Footer, Footnote, Endnote
+    QString member; // "word/header1.xml"
+    BlockKind kind; // Paragraph for the main part, Header, Footer, Footnote, Endnote
 };
 
 // The header, footer, footnotes and endnotes parts of a package: those the main part's

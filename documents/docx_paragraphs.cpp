@@ -164,8 +164,8 @@ QList<DocxParagraph> scanDocxParagraphs(const QByteArray &part)
             } else {
                 const qsizetype end = part.indexOf('<', tag.end);
                 element.contentEnd = end < 0 ? part.size() : end;
-                current->text += decodeXmlReferences(
-                    QString::fromUtf8(part.constData() + tag.end, element.contentEnd - tag.end));
+                current->text +=
+                    decodeXmlReferences(QString::fromUtf8(part.constData() + tag.end, element.contentEnd - tag.end));
                 next = element.contentEnd;
             }
             current->texts.append(element);

@@ -17,8 +17,8 @@ struct DocxTextElement {
 
 // One <w:p> of a part: its text as its runs give it and where that text sits.
 struct DocxParagraph {
-    qsizetype start = 0; // the '<' of its start tag
-    QString text;        // the w:t texts in order, references decoded; w:tab a tab, w:br and w:cr a line feed
+    qsizetype start = 0;          // the '<' of its start tag
+    QString text;                 // the w:t texts in order, references decoded; w:tab a tab, w:br and w:cr a line feed
     QList<DocxTextElement> texts; // its own w:t elements, not those of paragraphs nested in it
     QString styleId;              // w:pStyle of its properties
     bool numbered = false;        // its properties carry w:numPr

@@ -103,10 +103,11 @@ qsizetype bareUrlEnd(const QString &text, qsizetype at, qsizetype end)
 // The end of a protected span starting at `at`, or -1 when none starts there.
 qsizetype spanEnd(const QString &text, qsizetype at)
 {
-    static const QRegularExpression autolink(QStringLiteral(
-        "\\G<(?:[A-Za-z][A-Za-z0-9+.-]{1,31}:[^<>\\s]*|[^\\s<>@]+@[^\\s<>]+)>"));
-    static const QRegularExpression htmlTag(QStringLiteral(
-        "\\G</?[A-Za-z][A-Za-z0-9-]*(?:\\s+[A-Za-z_:][\\w.:-]*(?:\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s\"'=<>`]+))?)*\\s*/?>"));
+    static const QRegularExpression autolink(
+        QStringLiteral("\\G<(?:[A-Za-z][A-Za-z0-9+.-]{1,31}:[^<>\\s]*|[^\\s<>@]+@[^\\s<>]+)>"));
+    static const QRegularExpression htmlTag(QStringLiteral("\\G</"
+                                                           "?[A-Za-z][A-Za-z0-9-]*(?:\\s+[A-Za-z_:][\\w.:-]*(?:\\s*="
+                                                           "\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s\"'=<>`]+))?)*\\s*/?>"));
     static const QRegularExpression bareUrl(QStringLiteral("\\G(?:[Hh][Tt][Tt][Pp][Ss]?://|www\\.)[^\\s<>]+"));
     const QChar c = text.at(at);
     if (c == QLatin1Char('`'))

@@ -48,7 +48,7 @@ qsizetype listMarkerLength(QStringView line, int *contentIndent)
     if (!match.hasMatch())
         return 0;
     const int markerEnd = int(match.capturedEnd(2));
-    const int spaces = indentWidth(line.mid(markerEnd)) ;
+    const int spaces = indentWidth(line.mid(markerEnd));
     const bool emptyItem = isBlank(line.mid(markerEnd));
     // Five columns or more after the marker are indented code inside the item: the content then
     // starts one column after the marker.
@@ -62,7 +62,8 @@ qsizetype listMarkerLength(QStringView line, int *contentIndent)
 
 bool isThematicBreak(QStringView line)
 {
-    static const QRegularExpression pattern(QStringLiteral("^ {0,3}(?:(?:\\*[ \\t]*){3,}|(?:-[ \\t]*){3,}|(?:_[ \\t]*){3,})$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^ {0,3}(?:(?:\\*[ \\t]*){3,}|(?:-[ \\t]*){3,}|(?:_[ \\t]*){3,})$"));
     return matches(pattern, line);
 }
 
@@ -129,7 +130,8 @@ bool isHtmlBlockStart(QStringView line, QString *endMarker)
         QRegularExpression::CaseInsensitiveOption);
     // Any other tag opens a block only when it is complete and alone on its line.
     static const QRegularExpression loneTag(QStringLiteral(
-        "^ {0,3}(?:<[A-Za-z][A-Za-z0-9-]*(?:\\s+[A-Za-z_:][\\w.:-]*(?:\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s\"'=<>`]+))?)*"
+        "^ "
+        "{0,3}(?:<[A-Za-z][A-Za-z0-9-]*(?:\\s+[A-Za-z_:][\\w.:-]*(?:\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s\"'=<>`]+))?)*"
         "\\s*/?>|</[A-Za-z][A-Za-z0-9-]*\\s*>)[ \\t]*$"));
     const QRegularExpressionMatch rawMatch = raw.match(line);
     if (rawMatch.hasMatch()) {

@@ -16,8 +16,8 @@ struct TextPlacement {
     // Put after each line feed of a translation, so that its further lines stay inside the
     // block's containers (Markdown quote marks, list indentation).
     QString continuation;
-    bool singleLine = false;  // line feeds in a translation become spaces (headings, table cells)
-    bool escapePipes = false; // '|' in a translation is escaped (table cells)
+    bool singleLine = false;    // line feeds in a translation become spaces (headings, table cells)
+    bool escapePipes = false;   // '|' in a translation is escaped (table cells)
     QStringList protectedSpans; // the spans behind the numbered markers of the block's text
 };
 

@@ -110,51 +110,70 @@ ZipMemberStatus ZipBuffer::read(const QString &name, qint64 maxBytes, QByteArray
     return ZipMemberStatus::Ok;
 }
 
+// A new archive, made in a buffer of libzip's own, with the members in their order: the changed
+// ones deflated from their new bytes, the others as their compressed data (ZIP_FL_COMPRESSED).
+// The source archive is never written to: libzip 1.7's buffer source, rewritten in place, shares
+// the caller's bytes with its new contents and later frees them.
 bool replaceZipMembers(const QByteArray &archiveBytes, const QHash<QString, QByteArray> &replacements,
                        QByteArray *out, QString *error)
 {
     out->clear();
-    SourceHandle source;
-    ArchiveHandle archive = openFromBytes(archiveBytes, 0, &source, error);
-    if (!archive)
+    const auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
         return false;
-    for (auto it = replacements.cbegin(); it != replacements.cend(); ++it) {
-        const zip_int64_t index = zip_name_locate(archive.get(), it.key().toUtf8().constData(), 0);
-        // The replacement's bytes live in `replacements` until zip_close below has written them.
+    };
+    SourceHandle inputSource;
+    ArchiveHandle input = openFromBytes(archiveBytes, ZIP_RDONLY, &inputSource, error);
+    if (!input)
+        return false;
+    ZipError zipError;
+    SourceHandle target(zip_source_buffer_create(nullptr, 0, 0, &zipError.error));
+    if (!target)
+        return fail(zipError.text());
+    zip_source_keep(target.get());
+    ArchiveHandle output(zip_open_from_source(target.get(), ZIP_TRUNCATE, &zipError.error));
+    if (!output) {
+        zip_source_free(target.get()); // the reference the archive would have taken
+        return fail(zipError.text());
+    }
+
+    const zip_int64_t count = zip_get_num_entries(input.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const zip_uint64_t index = zip_uint64_t(i);
+        const char *name = zip_get_name(input.get(), index, ZIP_FL_ENC_RAW);
+        zip_stat_t stat;
+        if (!name || zip_stat_index(input.get(), index, 0, &stat) != 0)
+            return fail(QString::fromUtf8(zip_strerror(input.get())));
+        const auto replacement = replacements.constFind(QString::fromUtf8(name));
+        const bool replaced = replacement != replacements.cend();
+        // A replacement's bytes live in `replacements` until zip_close below has written them.
         zip_source_t *data =
-            zip_source_buffer(archive.get(), it.value().constData(), zip_uint64_t(it.value().size()), 0);
-        if (index < 0 || !data || zip_file_replace(archive.get(), zip_uint64_t(index), data, 0) != 0) {
+            replaced ? zip_source_buffer(output.get(), replacement->constData(), zip_uint64_t(replacement->size()), 0)
+                     : zip_source_zip(output.get(), input.get(), index, ZIP_FL_COMPRESSED, 0, -1);
+        const zip_int64_t added = data ? zip_file_add(output.get(), name, data, ZIP_FL_ENC_GUESS) : -1;
+        if (added < 0) {
             if (data)
                 zip_source_free(data);
-            if (error)
-                *error = QString::fromUtf8(zip_strerror(archive.get()));
-            return false;
+            return fail(QString::fromUtf8(zip_strerror(output.get())));
         }
-        zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+        const zip_int32_t method = replaced ? ZIP_CM_DEFLATE : zip_int32_t(stat.comp_method);
+        zip_set_file_compression(output.get(), zip_uint64_t(added), method, 0);
     }
-    if (zip_close(archive.get()) != 0) {
-        if (error)
-            *error = QString::fromUtf8(zip_strerror(archive.get()));
-        return false;
-    }
-    archive.release();
+    if (zip_close(output.get()) != 0)
+        return fail(QString::fromUtf8(zip_strerror(output.get())));
+    output.release();
 
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_source_stat(source.get(), &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-        zip_source_open(source.get()) != 0) {
-        if (error)
-            *error = QString::fromUtf8(zip_error_strerror(zip_source_error(source.get())));
-        return false;
-    }
+    if (zip_source_stat(target.get(), &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        zip_source_open(target.get()) != 0)
+        return fail(QString::fromUtf8(zip_error_strerror(zip_source_error(target.get()))));
     QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t got = zip_source_read(source.get(), bytes.data(), stat.size);
-    zip_source_close(source.get());
-    if (got != zip_int64_t(stat.size)) {
-        if (error)
-            *error = QStringLiteral("the rewritten archive cannot be read back");
-        return false;
-    }
+    const zip_int64_t got = zip_source_read(target.get(), bytes.data(), stat.size);
+    zip_source_close(target.get());
+    if (got != zip_int64_t(stat.size))
+        return fail(QStringLiteral("the rewritten archive cannot be read back"));
     *out = std::move(bytes);
     return true;
 }

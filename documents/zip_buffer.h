@@ -30,9 +30,9 @@ private:
     std::unique_ptr<Archive> m_archive;
 };
 
-// The archive in `archive` with the members named in `replacements` holding their new contents
-// (deflated) and every other member as it was: libzip copies the compressed data of members that
-// did not change without inflating them. False with *error set when libzip fails.
+// The archive in `archive` rebuilt with the members named in `replacements` holding their new
+// contents (deflated) and every other member as it was: libzip copies the compressed data of
+// members that did not change without inflating them. False with *error set when libzip fails.
 bool replaceZipMembers(const QByteArray &archive, const QHash<QString, QByteArray> &replacements, QByteArray *out,
                        QString *error);
 

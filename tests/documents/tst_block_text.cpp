@@ -51,12 +51,13 @@ void TestBlockText::joinWrappedLines_data()
     QTest::newRow("latin") << QStringList{"  one  ", "two", " three"} << "one two three";
     QTest::newRow("blank lines vanish") << QStringList{"a", "  ", "b"} << "a b";
     QTest::newRow("han meets han") << QStringList{"\u4E2D\u6587", "\u7FFB\u8BD1"} << "\u4E2D\u6587\u7FFB\u8BD1";
-    QTest::newRow("kana and ideographic full stop") << QStringList{"\u3067\u3059\u3002", "\u30C6\u30B9\u30C8"}
-                                                    << "\u3067\u3059\u3002\u30C6\u30B9\u30C8";
+    QTest::newRow("kana and ideographic full stop")
+        << QStringList{"\u3067\u3059\u3002", "\u30C6\u30B9\u30C8"} << "\u3067\u3059\u3002\u30C6\u30B9\u30C8";
     QTest::newRow("han meets latin") << QStringList{"\u4E2D\u6587", "text"} << "\u4E2D\u6587 text";
-    QTest::newRow("hangul keeps its spaces") << QStringList{"\uD55C\uAD6D\uC5B4", "\uBB38\uC7A5"}
-                                             << "\uD55C\uAD6D\uC5B4 \uBB38\uC7A5";
-    QTest::newRow("supplementary han") << QStringList{QString::fromUcs4(U"\U00020000"), QString::fromUcs4(U"\U00020001")}
+    QTest::newRow("hangul keeps its spaces")
+        << QStringList{"\uD55C\uAD6D\uC5B4", "\uBB38\uC7A5"} << "\uD55C\uAD6D\uC5B4 \uBB38\uC7A5";
+    QTest::newRow("supplementary han") << QStringList{QString::fromUcs4(U"\U00020000"),
+                                                      QString::fromUcs4(U"\U00020001")}
                                        << QString::fromUcs4(U"\U00020000\U00020001");
 }
 

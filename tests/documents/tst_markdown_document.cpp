@@ -71,8 +71,8 @@ void TestMarkdownDocument::blocksAndOutput_data()
         << "| <<Name>> | <<Role>> |\n|:-----|-----:|\n| <<Ann>> | <<Chair \\| host>> |\n| 42 | |\n<<no pipe row>>\n\n"
            "<<After.>>";
     QTest::newRow("table without outer pipes")
-        << "a | b\n--- | ---\nc | d\n" << QStringList{"T a", "T b", "T c", "T d"}
-        << "<<a>> | <<b>>\n--- | ---\n<<c>> | <<d>>\n";
+        << "a | b\n--- | ---\nc | d\n"
+        << QStringList{"T a", "T b", "T c", "T d"} << "<<a>> | <<b>>\n--- | ---\n<<c>> | <<d>>\n";
     QTest::newRow("code, HTML, breaks, definitions and front matter pass through")
         << "---\ntitle: Doc\n---\n\nText before.\n\n```js\nconst a = 1;\n\nmore();\n```\n\n    indented code\n"
            "    more code\n\n<div class=\"x\">\nhtml block\n</div>\n\n<!-- a\ncomment -->\n\n***\n\n"
@@ -137,13 +137,21 @@ void TestMarkdownDocument::translationShapedToItsPlace_data()
     QTest::addColumn<QString>("translation"); // of the first block
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("quote lines stay quoted") << "> a b\n\nc" << "Zeile eins\nZeile zwei"
+    QTest::newRow("quote lines stay quoted") << "> a b\n\nc"
+                                             << "Zeile eins\nZeile zwei"
                                              << "> Zeile eins\n> Zeile zwei\n\nc";
-    QTest::newRow("nested quote in a list item") << "- > a b" << "eins\nzwei" << "- > eins\n  > zwei";
-    QTest::newRow("list item lines stay indented") << "10. a b\nc" << "eins\nzwei" << "10. eins\n    zwei";
-    QTest::newRow("heading on one line") << "## a b ##" << "eins\nzwei" << "## eins zwei ##";
-    QTest::newRow("table cell on one line, pipes escaped")
-        << "| a | b |\n|---|---|" << "x | y\nz \\| w" << "| x \\| y z \\| w | b |\n|---|---|";
+    QTest::newRow("nested quote in a list item") << "- > a b"
+                                                 << "eins\nzwei"
+                                                 << "- > eins\n  > zwei";
+    QTest::newRow("list item lines stay indented") << "10. a b\nc"
+                                                   << "eins\nzwei"
+                                                   << "10. eins\n    zwei";
+    QTest::newRow("heading on one line") << "## a b ##"
+                                         << "eins\nzwei"
+                                         << "## eins zwei ##";
+    QTest::newRow("table cell on one line, pipes escaped") << "| a | b |\n|---|---|"
+                                                           << "x | y\nz \\| w"
+                                                           << "| x \\| y z \\| w | b |\n|---|---|";
 }
 
 void TestMarkdownDocument::translationShapedToItsPlace()
@@ -171,13 +179,14 @@ void TestMarkdownDocument::protectedSpansSurvive_data()
                                   << "Nutze `npm ci` und lies [die Doku](https://ex.com/d).";
     QTest::newRow("markers reordered") << QString("Lies [die Doku]%2 und nutze %1.").arg(m1, m2)
                                        << "Lies [die Doku](https://ex.com/d) und nutze `npm ci`.";
-    QTest::newRow("white space inside a marker") << QString("Nutze \u27E6 1 \u27E7 und [Doku]\u27E62 \u27E7.")
-                                                 << "Nutze `npm ci` und [Doku](https://ex.com/d).";
+    QTest::newRow("white space inside a marker")
+        << QString("Nutze \u27E6 1 \u27E7 und [Doku]\u27E62 \u27E7.") << "Nutze `npm ci` und [Doku](https://ex.com/d).";
     QTest::newRow("one marker dropped") << QString("Nutze %1 und lies die Doku.").arg(m1)
                                         << "Nutze `npm ci` und lies die Doku. (https://ex.com/d)";
-    QTest::newRow("all markers dropped") << "Lies die Doku." << "Lies die Doku. `npm ci` (https://ex.com/d)";
-    QTest::newRow("a marker of no span stays") << QString("A %1 %2 \u27E69\u27E7").arg(m1, m2)
-                                               << "A `npm ci` (https://ex.com/d) \u27E69\u27E7";
+    QTest::newRow("all markers dropped") << "Lies die Doku."
+                                         << "Lies die Doku. `npm ci` (https://ex.com/d)";
+    QTest::newRow("a marker of no span stays")
+        << QString("A %1 %2 \u27E69\u27E7").arg(m1, m2) << "A `npm ci` (https://ex.com/d) \u27E69\u27E7";
 }
 
 void TestMarkdownDocument::protectedSpansSurvive()

@@ -22,10 +22,9 @@ void TestPlainTextDocument::blocksAndOutput_data()
     QTest::addColumn<QStringList>("blocks");
     QTest::addColumn<QString>("marked"); // the text output with every block translated "<<text>>"
 
-    QTest::newRow("wrapped paragraphs")
-        << "First line of one\nparagraph goes on.\n\nSecond one.\n"
-        << QStringList{"P First line of one paragraph goes on.", "P Second one."}
-        << "<<First line of one paragraph goes on.>>\n\n<<Second one.>>\n";
+    QTest::newRow("wrapped paragraphs") << "First line of one\nparagraph goes on.\n\nSecond one.\n"
+                                        << QStringList{"P First line of one paragraph goes on.", "P Second one."}
+                                        << "<<First line of one paragraph goes on.>>\n\n<<Second one.>>\n";
     QTest::newRow("list items start blocks of their own")
         << "Shopping:\n- apples\n- pears and\n  plums\n* cherries\n\u2022 figs\n1. one\n12) two\n"
         << QStringList{"P Shopping:", "L apples", "L pears and plums", "L cherries", "L figs", "L one", "L two"}
@@ -47,8 +46,8 @@ void TestPlainTextDocument::blocksAndOutput_data()
         << QString::fromUtf8("<<这是第一行第二行。 then English 日本語のテキスト>>");
     QTest::newRow("nothing to translate passes through")
         << "12,345.00\n\n---\n\nhttps://example.com/a?b=c\n\nmail@example.com\n\n- 42\n\nReal words."
-        << QStringList{"P- 12,345.00", "P- ---", "P- https://example.com/a?b=c", "P- mail@example.com", "L- 42",
-                       "P Real words."}
+        << QStringList{"P- 12,345.00",        "P- ---", "P- https://example.com/a?b=c",
+                       "P- mail@example.com", "L- 42",  "P Real words."}
         << "12,345.00\n\n---\n\nhttps://example.com/a?b=c\n\nmail@example.com\n\n- 42\n\n<<Real words.>>";
     QTest::newRow("no line feed at the end") << "one" << QStringList{"P one"} << "<<one>>";
     QTest::newRow("white space only") << " \n\t\n" << QStringList{} << " \n\t\n";
