@@ -112,12 +112,7 @@ BatchRun::Result BatchRun::exec(const QStringList &files)
     MessageBox::setProgress(dialog, 0);
 
     const std::shared_ptr<Shared> shared = m_shared;
-    connect(&dialog, &QProgressDialog::canceled, this, [shared] {
-        QMutexLocker lock(&shared->mutex);
-        shared->cancelled = true;
-        if (shared->pipeline)
-            shared->pipeline->stop();
-    });
+    connect(&dialog, &QProgressDialog::canceled, this, &BatchRun::stopRun);
 
     PipelineOptions options;
     options.sourceLanguage = m_sourceLanguage;
@@ -164,13 +159,8 @@ BatchRun::Result BatchRun::exec(const QStringList &files)
     loop.exec();
     // The loop also ends when the program quits in the middle of a run: the block in progress
     // stops, and the thread is waited for before anything it uses goes away.
-    const bool interrupted = !thread->isFinished();
-    if (interrupted) {
-        QMutexLocker lock(&shared->mutex);
-        shared->cancelled = true;
-        if (shared->pipeline)
-            shared->pipeline->stop();
-    }
+    if (!thread->isFinished())
+        stopRun();
     thread->wait();
     delete thread;
     // Outcomes and progress posted before the thread ended are still in the queue.
@@ -181,10 +171,23 @@ BatchRun::Result BatchRun::exec(const QStringList &files)
     return m_result;
 }
 
+void BatchRun::stopRun()
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->cancelled = true;
+    if (m_shared->pipeline)
+        m_shared->pipeline->stop();
+}
+
 void BatchRun::showProgress(const PipelineProgress &progress)
 {
-    if (!m_dialog || m_dialog->wasCanceled())
+    if (!m_dialog)
         return;
+    // The dialog's cancel() (Escape, or a caller) sets wasCanceled without the canceled signal.
+    if (m_dialog->wasCanceled()) {
+        stopRun();
+        return;
+    }
     QStringList lines;
     if (progress.pages > 0) {
         const QString stage = progress.recognising ? Tessaro::tr("OCR") : Tessaro::tr("extracting text");
@@ -209,6 +212,8 @@ void BatchRun::showProgress(const PipelineProgress &progress)
     lines.append(timing);
     m_dialog->setLabelText(lines.join(QLatin1Char('\n')));
     MessageBox::setProgress(*m_dialog, progress.file);
+    if (m_dialog->wasCanceled())
+        stopRun();
 }
 
 void BatchRun::recordOutcome(const DocumentOutcome &outcome)

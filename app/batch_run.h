@@ -47,6 +47,7 @@ public:
 private:
     struct Shared;
     void showProgress(const PipelineProgress &progress);
+    void stopRun();
     void recordOutcome(const DocumentOutcome &outcome);
     PdfReadOptions pdfOptionsNow() const;
 

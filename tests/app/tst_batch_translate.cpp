@@ -3,6 +3,7 @@
 // the test (text, Word, text-layer and image-only PDFs) and the real OCR models for scanned pages.
 #include "app_settings.h"
 #include "block_store.h"
+#include "translatable_document.h"
 #include "app_test_fixtures.h"
 #include "composite_ocr_engine.h"
 #include "documents_docx_builder.h"
@@ -91,6 +92,22 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 QString outputOf(const QString &source)
 {
     return source + QStringLiteral(".translated.txt");
+}
+
+// The text output of `source` when every block that carries text is answered with `answer`: the
+// document's own structure, read by the document reader the batch uses.
+QByteArray outputWithAnswers(const QString &source, const QString &answer)
+{
+    DocumentReadFailure failure = DocumentReadFailure::None;
+    QString error;
+    const std::unique_ptr<TranslatableDocument> document =
+        readTranslatableDocument(source, PdfReadOptions(), &failure, &error);
+    if (!document)
+        return QByteArray();
+    QStringList translations;
+    for (const DocumentBlock &block : document->blocks())
+        translations.append(block.translate && carriesTranslatableText(block.text) ? answer : block.text);
+    return document->translatedText(translations).toUtf8();
 }
 
 // An image-only PDF whose pages show rendered screen text: at the reader's 144 dpi each page
@@ -364,16 +381,18 @@ void TestBatchTranslate::textWordAndPdfAllSucceed()
     QCOMPARE(MessageBox::takeAsked(),
              QStringList{QStringLiteral("Select TXT / Markdown / Word / PDF (local translation)")});
 
-    // UTF-8, no byte-order mark; the text file's last line feed is kept as the source has it.
+    // UTF-8, no byte-order mark; one answer per paragraph in the source's structure (the text
+    // file keeps its last line feed, the PDF's two lines are apart as two paragraphs).
     const QByteArray answer = test::chainModelAnswer().toUtf8();
     QCOMPARE(readBytes(outputOf(a)), answer + '\n');
-    for (const QString &source : {b, c})
-        QCOMPARE(readBytes(outputOf(source)), answer);
+    QCOMPARE(readBytes(outputOf(b)), answer);
+    for (const QString &source : {a, b, c})
+        QCOMPARE(readBytes(outputOf(source)), outputWithAnswers(source, test::chainModelAnswer()));
     // The Word file also in its own format, beside the text.
     QVERIFY(QFile::exists(b + QStringLiteral(".translated.docx")));
     QCOMPARE(historySources(), QStringLiteral("0|[batch] a.txt\n0|[batch] b.docx\n0|[batch] c.pdf"));
-    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT DISTINCT result FROM history")),
-             test::chainModelAnswer());
+    QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT result FROM history WHERE source = '[batch] c.pdf'")),
+             QString::fromUtf8(readBytes(outputOf(c))));
 
     const QStringList labels = watcher.labels();
     QVERIFY2(labels.contains(QStringLiteral("Translating: a.txt")), qPrintable(labels.join(QLatin1Char('|'))));
@@ -476,7 +495,8 @@ void TestBatchTranslate::anySuffixButWordAndPdfIsReadAsText()
     const QString path = writeText(name, QStringLiteral("Grüße aus 東京\r\nZweite Zeile\n").toUtf8());
 
     QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
-    QCOMPARE(readBytes(outputOf(path)), test::chainModelAnswer().toUtf8());
+    // The two lines are one paragraph; its line feed at the end stays.
+    QCOMPARE(readBytes(outputOf(path)), test::chainModelAnswer().toUtf8() + '\n');
     QCOMPARE(historySources(), QStringLiteral("0|[batch] ") + name);
 }
 
@@ -607,14 +627,15 @@ void TestBatchTranslate::cancelDuringPdfExtractionFailsThatFile()
     QVERIFY(window->engine()->isReady());
     const QString first = writeText(QStringLiteral("first.txt"), "Before the PDF");
     const QString pdf = documentPath(QStringLiteral("long.pdf"));
-    QList<test::PdfTestPage> pages(3);
+    // Long enough that the reader is still at it when the dialog shows its second page.
+    QList<test::PdfTestPage> pages(300);
     for (int i = 0; i < pages.size(); ++i)
         pages[i].lines = QStringList{QStringLiteral("Page %1 text").arg(i + 1)};
     QVERIFY(test::writePdf(pdf, pages));
     const QString last = writeText(QStringLiteral("last.txt"), "After the PDF");
 
     ProgressWatcher watcher([](QProgressDialog &dialog, const QString &label) {
-        if (label.startsWith(QStringLiteral("long.pdf · extracting text 2/3\n")))
+        if (label.startsWith(QStringLiteral("long.pdf · extracting text 2/300\n")))
             dialog.cancel();
     });
     QCOMPARE(runBatch(window.get(), {first, pdf, last}),
@@ -622,7 +643,7 @@ void TestBatchTranslate::cancelDuringPdfExtractionFailsThatFile()
     QVERIFY(!QFile::exists(outputOf(pdf)));
     QVERIFY(!QFile::exists(outputOf(last)));
     QCOMPARE(historySources(), QStringLiteral("0|[batch] first.txt"));
-    QVERIFY(!watcher.labels().contains(QStringLiteral("long.pdf · extracting text 3/3")));
+    QVERIFY(!watcher.labels().contains(QStringLiteral("long.pdf · extracting text 300/300")));
 }
 
 void TestBatchTranslate::scannedPdfIsRecognisedOnceOcrIsReady()
