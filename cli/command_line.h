@@ -14,11 +14,11 @@ struct TranslateCommandOptions {
     int style = 0;          // General
     QString modelFile;      // empty: found as the window finds it
     bool useGlossary = true;
-    int parallel = 0;               // most requests decoded together; 0: as many as the engine offers
-    std::optional<int> gpuLayers;   // unset: the user's setting; 0..999
-    QString output;                 // files: the folder for the outputs; standard input: the file
-    bool quiet = false;             // no progress display
-    QStringList files;              // empty: standard input to standard output
+    int parallel = 0;             // most requests decoded together; 0: as many as the engine offers
+    std::optional<int> gpuLayers; // unset: the user's setting; 0..999
+    QString output;               // files: the folder for the outputs; standard input: the file
+    bool quiet = false;           // no progress display
+    QStringList files;            // empty: standard input to standard output
 };
 
 struct CommandLine {

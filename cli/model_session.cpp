@@ -42,8 +42,7 @@ QString ModelSession::noModelMessage() const
     return lines.join(QLatin1Char('\n'));
 }
 
-bool ModelSession::load(const QString &modelFile, int gpuLayers, const std::atomic<bool> &interrupted,
-                        QString *error)
+bool ModelSession::load(const QString &modelFile, int gpuLayers, const std::atomic<bool> &interrupted, QString *error)
 {
     if (!QFileInfo(modelFile).isFile()) {
         *error = QStringLiteral("%1: no such model file").arg(modelFile);

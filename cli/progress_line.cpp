@@ -25,9 +25,8 @@ int columnsOf(char32_t c)
     // ideographs and the emoji pictographs.
     const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
                       (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-                      (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
-                      (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F900 && c <= 0x1F9FF) ||
-                      (c >= 0x20000 && c <= 0x3FFFD);
+                      (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                      (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
     return wide ? 2 : 1;
 }
 
@@ -117,12 +116,14 @@ QString formatProgressLine(const PipelineProgress &progress, int width)
     const QString file = QStringLiteral("file %1/%2").arg(progress.file + 1).arg(progress.files);
     QStringList after;
     if (progress.pages > 0) {
-        after << bar(progress.page - 1, progress.pages) + QStringLiteral(" page %1/%2%3")
-                     .arg(progress.page)
-                     .arg(progress.pages)
-                     .arg(progress.recognising ? QStringLiteral(" OCR") : QString());
+        after << bar(progress.page - 1, progress.pages) +
+                     QStringLiteral(" page %1/%2%3")
+                         .arg(progress.page)
+                         .arg(progress.pages)
+                         .arg(progress.recognising ? QStringLiteral(" OCR") : QString());
     } else if (progress.blocks > 0) {
-        after << bar(progress.block, progress.blocks) + QStringLiteral(" block %1/%2").arg(progress.block).arg(progress.blocks);
+        after << bar(progress.block, progress.blocks) +
+                     QStringLiteral(" block %1/%2").arg(progress.block).arg(progress.blocks);
     } else {
         after << QStringLiteral("reading");
     }

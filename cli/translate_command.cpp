@@ -167,8 +167,8 @@ int runTranslateCommand(const TranslateCommandOptions &options, const QString &a
     if (!fromStandardInput && !options.output.isEmpty()) {
         const QFileInfo folder(options.output);
         if (folder.exists() && !folder.isDir()) {
-            progress.printLine(QStringLiteral("%1: --output names a file; with files it takes a folder")
-                                   .arg(options.output));
+            progress.printLine(
+                QStringLiteral("%1: --output names a file; with files it takes a folder").arg(options.output));
             return kExitUsage;
         }
         if (!QDir().mkpath(options.output)) {
@@ -180,8 +180,8 @@ int runTranslateCommand(const TranslateCommandOptions &options, const QString &a
     QString input;
     if (fromStandardInput) {
         if (!readStandardInput(&input)) {
-            progress.printLine(QStringLiteral("%1: file too large to translate as text (over 64 MiB)")
-                                   .arg(kStandardInputName));
+            progress.printLine(
+                QStringLiteral("%1: file too large to translate as text (over 64 MiB)").arg(kStandardInputName));
             return kExitFailure;
         }
         if (isBlankText(input)) {
@@ -218,8 +218,7 @@ int runTranslateCommand(const TranslateCommandOptions &options, const QString &a
         translator->setParallelism(options.parallel);
 
     GlossaryHints glossary;
-    if (options.useGlossary &&
-        !glossary.load(QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")), &error))
+    if (options.useGlossary && !glossary.load(QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")), &error))
         progress.printLine(QStringLiteral("%1; translating without the glossary").arg(error));
 
     OnDemandOcr ocr(applicationDirectory, progress, stop);

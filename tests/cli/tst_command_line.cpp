@@ -49,17 +49,19 @@ void TestCommandLine::readsOptions_data()
     QTest::newRow("codes") << QStringList{"--from=fr", "--to=zh", "--style=Business"} << 5 << 1 << 2 << none
                            << QString() << true << 0 << -1 << QString() << false;
     QTest::newRow("tag with region, two-word name")
-        << QStringList{"--from", "ZH-HANT", "--to", "traditional chinese"} << 28 << 28 << 0 << none << QString()
-        << true << 0 << -1 << QString() << false;
+        << QStringList{"--from", "ZH-HANT", "--to", "traditional chinese"} << 28 << 28 << 0 << none << QString() << true
+        << 0 << -1 << QString() << false;
     QTest::newRow("explicit auto source") << QStringList{"--from", "Auto", "--to", "de"} << 0 << 6 << 0 << none
                                           << QString() << true << 0 << -1 << QString() << false;
-    QTest::newRow("every other option")
-        << QStringList{"--model", "/m/x.gguf", "--no-glossary", "--parallel", "3", "--gpu-layers", "99",
-                       "--output", "out", "--quiet", "a.txt", "b.docx"}
-        << 0 << 2 << 0 << QStringList{"a.txt", "b.docx"} << "/m/x.gguf" << false << 3 << 99 << "out" << true;
-    QTest::newRow("gpu layers zero is a value") << QStringList{"--gpu-layers=0", "x.pdf"} << 0 << 2 << 0
-                                                << QStringList{"x.pdf"} << QString() << true << 0 << 0 << QString()
-                                                << false;
+    QTest::newRow("every other option") << QStringList{"--model",    "/m/x.gguf", "--no-glossary",
+                                                       "--parallel", "3",         "--gpu-layers",
+                                                       "99",         "--output",  "out",
+                                                       "--quiet",    "a.txt",     "b.docx"}
+                                        << 0 << 2 << 0 << QStringList{"a.txt", "b.docx"} << "/m/x.gguf" << false << 3
+                                        << 99 << "out" << true;
+    QTest::newRow("gpu layers zero is a value")
+        << QStringList{"--gpu-layers=0", "x.pdf"} << 0 << 2 << 0 << QStringList{"x.pdf"} << QString() << true << 0 << 0
+        << QString() << false;
     QTest::newRow("files after --") << QStringList{"--", "--to"} << 0 << 2 << 0 << QStringList{"--to"} << QString()
                                     << true << 0 << -1 << QString() << false;
 }

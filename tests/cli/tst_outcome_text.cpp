@@ -32,15 +32,15 @@ void TestOutcomeText::reasons_data()
     QTest::newRow("empty") << Failure::Empty << QString() << 0 << false << "empty text";
     QTest::newRow("reader's message") << Failure::Reader << "Not a valid docx, or missing word/document.xml" << 0
                                       << false << "Not a valid docx, or missing word/document.xml";
-    QTest::newRow("engine's message for a block") << Failure::Block << "Engine busy" << 3 << false
-                                                  << "block 3 of 12: Engine busy";
-    QTest::newRow("block without a message") << Failure::Block << QString() << 1 << false
-                                             << "block 1 of 12: Translation failed";
+    QTest::newRow("engine's message for a block")
+        << Failure::Block << "Engine busy" << 3 << false << "block 3 of 12: Engine busy";
+    QTest::newRow("block without a message")
+        << Failure::Block << QString() << 1 << false << "block 1 of 12: Translation failed";
     QTest::newRow("block cut off at the answer limit")
         << Failure::Block << QString() << 12 << true
         << "block 12 of 12: the translation reached the answer limit and was cut off";
-    QTest::newRow("a percent sign in a message stays") << Failure::Block << "100% %1 full" << 2 << false
-                                                       << "block 2 of 12: 100% %1 full";
+    QTest::newRow("a percent sign in a message stays")
+        << Failure::Block << "100% %1 full" << 2 << false << "block 2 of 12: 100% %1 full";
     QTest::newRow("cannot write") << Failure::CannotWrite << QString() << 0 << false << "cannot write translation";
     QTest::newRow("stopped") << Failure::Stopped << QString() << 0 << false << "Translation stopped";
     QTest::newRow("stopped while read") << Failure::Stopped << "Cancelled" << 0 << false << "Cancelled";

@@ -50,16 +50,15 @@ void TestProgressLine::saysWhereTheRunStands_data()
         << 0 << 0 << 0 << 0 << false << qint64(-1) << 0.0 << "file 2/5 report.docx  reading  ETA --:--";
     QTest::newRow("first block") << 0 << 40 << 0 << 0 << false << qint64(-1) << 0.0
                                  << "file 2/5 report.docx  [----------------] block 0/40  ETA --:--";
-    QTest::newRow("blocks under way")
-        << 12 << 40 << 0 << 0 << false << qint64(65000) << 14.24
-        << "file 2/5 report.docx  [####------------] block 12/40  ETA 1:05  14.2 tok/s";
+    QTest::newRow("blocks under way") << 12 << 40 << 0 << 0 << false << qint64(65000) << 14.24
+                                      << "file 2/5 report.docx  [####------------] block 12/40  ETA 1:05  14.2 tok/s";
     QTest::newRow("last block") << 40 << 40 << 0 << 0 << false << qint64(0) << 9.0
                                 << "file 2/5 report.docx  [################] block 40/40  ETA 0:00  9.0 tok/s";
-    QTest::newRow("page from the text layer")
-        << 0 << 0 << 3 << 10 << false << qint64(-1) << 0.0
-        << "file 2/5 report.docx  [###-------------] page 3/10  ETA --:--";
-    QTest::newRow("page recognised") << 0 << 0 << 10 << 10 << true << qint64(3723000) << 2.5
-                                     << "file 2/5 report.docx  [##############--] page 10/10 OCR  ETA 1:02:03  2.5 tok/s";
+    QTest::newRow("page from the text layer") << 0 << 0 << 3 << 10 << false << qint64(-1) << 0.0
+                                              << "file 2/5 report.docx  [###-------------] page 3/10  ETA --:--";
+    QTest::newRow("page recognised")
+        << 0 << 0 << 10 << 10 << true << qint64(3723000) << 2.5
+        << "file 2/5 report.docx  [##############--] page 10/10 OCR  ETA 1:02:03  2.5 tok/s";
 }
 
 void TestProgressLine::saysWhereTheRunStands()
@@ -117,8 +116,7 @@ void TestProgressLine::fitsTheTerminal_data()
         << QStringLiteral("年度报告和财务报表汇总第二季度版本.pdf") << 60
         << QStringLiteral("file 1/1 年度...pdf  [########--------] block 5/10  ETA 0:10");
     QTest::newRow("control characters do not reach the terminal")
-        << QStringLiteral("a\rb\x1b[2J.txt") << 200
-        << "file 1/1 a?b?[2J.txt  [########--------] block 5/10  ETA 0:10";
+        << QStringLiteral("a\rb\x1b[2J.txt") << 200 << "file 1/1 a?b?[2J.txt  [########--------] block 5/10  ETA 0:10";
     QTest::newRow("no room at all") << longName << 0 << QString();
 }
 

@@ -168,9 +168,9 @@ void TestTerminalProgress::leavesOutRedrawsWithinATenthOfASecond()
     timer.start();
     int block = 1;
     QByteArray seen;
-    QTRY_VERIFY_WITH_TIMEOUT((progress.show(blockProgress(std::min(block++, 6), 7, 1)), seen += drain(stream.read),
-                              seen.contains("block")),
-                             2000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (progress.show(blockProgress(std::min(block++, 6), 7, 1)), seen += drain(stream.read), seen.contains("block")),
+        2000);
     QVERIFY(timer.elapsed() >= 90);
 }
 

@@ -224,9 +224,16 @@ void TestTessaroTranslate::helpAndVersion_data()
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QStringList>("says");
     QTest::newRow("--help") << "--help"
-                            << QStringList{"Usage: tessaro-translate [options] [FILE... | -]", "--from <LANG>",
-                                           "--to <LANG>", "--style <STYLE>", "--model <FILE>", "--no-glossary",
-                                           "--parallel <N>", "--gpu-layers <N>", "--output <PATH>", "--quiet"};
+                            << QStringList{"Usage: tessaro-translate [options] [FILE... | -]",
+                                           "--from <LANG>",
+                                           "--to <LANG>",
+                                           "--style <STYLE>",
+                                           "--model <FILE>",
+                                           "--no-glossary",
+                                           "--parallel <N>",
+                                           "--gpu-layers <N>",
+                                           "--output <PATH>",
+                                           "--quiet"};
     QTest::newRow("--version") << "--version" << QStringList{"tessaro-translate " TESSARO_VERSION "\n"};
 }
 
@@ -248,10 +255,9 @@ void TestTessaroTranslate::standardInputToStandardOutput_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
     QTest::newRow("one paragraph, no argument") << QStringList() << "Good morning." << answer + QLatin1Char('\n');
-    QTest::newRow("dash, options")
-        << QStringList{"--from", "fr", "--to", "German", "--style", "technical", "--parallel", "1", "--gpu-layers",
-                       "0", "-"}
-        << "Bonjour." << answer + QLatin1Char('\n');
+    QTest::newRow("dash, options") << QStringList{"--from",     "fr", "--to",         "German", "--style", "technical",
+                                                  "--parallel", "1",  "--gpu-layers", "0",      "-"}
+                                   << "Bonjour." << answer + QLatin1Char('\n');
     QTest::newRow("paragraphs keep their blank lines, numbers pass through")
         << QStringList() << "Good morning.\n\nSee you at\nnine.\n\n2024\n"
         << answer + QStringLiteral("\n\n") + answer + QStringLiteral("\n\n2024\n");
@@ -294,8 +300,8 @@ void TestTessaroTranslate::filesBesideTheirSources()
     QVERIFY2(result.out.isEmpty(), result.out.constData());
     QVERIFY2(result.err.isEmpty(), result.err.constData());
     const QString answer = test::chainModelAnswer();
-    QCOMPARE(readText(file(QStringLiteral("notes.txt.translated.txt"))), answer + QStringLiteral("\n\n") + answer +
-                                                                             QLatin1Char('\n'));
+    QCOMPARE(readText(file(QStringLiteral("notes.txt.translated.txt"))),
+             answer + QStringLiteral("\n\n") + answer + QLatin1Char('\n'));
     QCOMPARE(readText(file(QStringLiteral("readme.md.translated.txt"))),
              QStringLiteral("# ") + answer + QStringLiteral("\n\n") + answer + QLatin1Char('\n'));
     QVERIFY(readText(file(QStringLiteral("letter.docx.translated.txt"))).contains(answer));
@@ -327,7 +333,7 @@ void TestTessaroTranslate::exitStatus_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("error");      // standard error, whole
+    QTest::addColumn<QString>("error");       // standard error, whole
     QTest::addColumn<QStringList>("written"); // outputs that must exist afterwards
     QTest::newRow("every file translated") << QStringList{"good.txt", "also-good.txt"} << 0 << QString()
                                            << QStringList{"good.txt.translated.txt", "also-good.txt.translated.txt"};
@@ -339,9 +345,9 @@ void TestTessaroTranslate::exitStatus_data()
     QTest::newRow("an output that cannot be written")
         << QStringList{"locked.txt", "good.txt"} << 1 << "locked.txt: cannot write translation\n"
         << QStringList{"good.txt.translated.txt"};
-    QTest::newRow("a Word file that is no zip")
-        << QStringList{"broken.docx", "good.txt"} << 1 << "broken.docx: Not a valid docx, or missing word/document.xml\n"
-        << QStringList{"good.txt.translated.txt"};
+    QTest::newRow("a Word file that is no zip") << QStringList{"broken.docx", "good.txt"} << 1
+                                                << "broken.docx: Not a valid docx, or missing word/document.xml\n"
+                                                << QStringList{"good.txt.translated.txt"};
     QTest::newRow("empty standard input") << QStringList{"-"} << 1 << "<stdin>: empty text\n" << QStringList();
     QTest::newRow("a model file that is not there")
         << QStringList{"--model", "no-such.gguf", "good.txt"} << 1 << "no-such.gguf: no such model file\n"
@@ -472,8 +478,9 @@ void TestTessaroTranslate::glossaryHintsReachTheRequests()
     QCOMPARE(readText(glossary).toLatin1(), before);
     // A text that holds no term is asked without glossary lines, as with --no-glossary.
     QVERIFY(writeBytes(file(QStringLiteral("other.txt")), "Nothing here."));
-    QVERIFY(run(modelArguments() + QStringList{QStringLiteral("--no-glossary"), QStringLiteral("other.txt")})
-                .exitCode == 0);
+    QVERIFY(
+        run(modelArguments() + QStringList{QStringLiteral("--no-glossary"), QStringLiteral("other.txt")}).exitCode ==
+        0);
     QCOMPARE(storedBlocks(), 3);
     QVERIFY(run(modelArguments() + QStringList{QStringLiteral("other.txt")}).exitCode == 0);
     QCOMPARE(storedBlocks(), 3);
@@ -485,7 +492,8 @@ void TestTessaroTranslate::scannedPdfIsReadThroughOcr()
     test::OcrRenderStyle style;
     style.pixelSize = 16;
     const QStringList lines = test::ocrLinesToWidth(style, 3, 1100);
-    QVERIFY(writeImagePdf(file(QStringLiteral("scan.pdf")), test::renderOcrScreen(lines, style, QSize(1280, 720)).image));
+    QVERIFY(
+        writeImagePdf(file(QStringLiteral("scan.pdf")), test::renderOcrScreen(lines, style, QSize(1280, 720)).image));
     const Run result = run(modelArguments() + QStringList{QStringLiteral("scan.pdf")});
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QVERIFY2(result.err.isEmpty(), result.err.constData());
@@ -521,9 +529,8 @@ void TestTessaroTranslate::progressOnlyOnATerminal()
 
     // Files; then standard input into a file, so that the terminal has nothing but standard error
     // (which a "2>&1" before "> output.txt" leaves on the pipe).
-    const Run files =
-        runOnTerminal(QStringList{program, QStringLiteral("first.txt missing.txt second.txt"), errorTo, pipe}.join(
-            QLatin1Char(' ')));
+    const Run files = runOnTerminal(
+        QStringList{program, QStringLiteral("first.txt missing.txt second.txt"), errorTo, pipe}.join(QLatin1Char(' ')));
     const QByteArray errorFile = readText(file(QStringLiteral("err.txt"))).toUtf8();
     const Run text = runOnTerminal(
         QStringList{program, QStringLiteral("< input.txt"), errorTo, QStringLiteral("> output.txt"), pipe}.join(
