@@ -589,10 +589,14 @@ void TestTessaroTranslate::interruptStopsCleanly()
     process.setWorkingDirectory(m_work->path());
     process.start(m_program, {QStringLiteral("--model"), packaged, QStringLiteral("long.txt")});
     QVERIFY(process.waitForStarted(10000));
-    const QString maps = QStringLiteral("/proc/%1/maps").arg(process.processId());
-    // Translating: the CPU backend is in the process, and its copy of the model in TMPDIR.
-    QTRY_VERIFY_WITH_TIMEOUT(readText(maps).contains(QStringLiteral("libggml-cpu")), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_temporaryFolder.path()).entryList(QDir::Files).isEmpty(), 10000);
+    // Translating: blocks are being kept in the store, and the model's copy is in TMPDIR.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            BlockStore store;
+            return store.open(BlockStore::defaultPath()) && store.count() > 0;
+        }(),
+        60000);
+    QVERIFY(!QDir(m_temporaryFolder.path()).entryList(QDir::Files).isEmpty());
     ::kill(pid_t(process.processId()), signalNumber);
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
