@@ -1,6 +1,7 @@
 #include "model_session.h"
 
 #include "background_model_loader.h"
+#include "block_translator.h"
 #include "hy_mt_engine.h"
 #include "model_locator.h"
 
