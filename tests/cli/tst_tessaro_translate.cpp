@@ -498,7 +498,7 @@ void TestTessaroTranslate::scannedPdfIsReadThroughOcr()
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QVERIFY2(result.err.isEmpty(), result.err.constData());
     // Blocks were recognised on the page, and each of them translated.
-    const QString translated = readText(file(QStringLiteral("scan.pdf.translated.txt")));
+    QString translated = readText(file(QStringLiteral("scan.pdf.translated.txt")));
     QVERIFY2(translated.count(test::chainModelAnswer()) >= 1, qPrintable(translated));
     QCOMPARE(translated.remove(test::chainModelAnswer()).trimmed(), QString());
 }

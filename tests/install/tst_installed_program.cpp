@@ -118,8 +118,8 @@ struct TranslatorRun {
     QString err;
 };
 
-TranslatorRun runInstalledTranslator(const QString &executable, const QString &home, const QStringList &arguments,
-                                     const QByteArray &input = QByteArray())
+TranslatorRun runTranslator(const QString &executable, const QString &home, const QStringList &arguments,
+                            const QByteArray &input = QByteArray())
 {
     for (const char *sub : {".config/Tessaro", ".local/share", ".cache", "run", "no-system-data", "tmp"})
         QDir(home).mkpath(QString::fromLatin1(sub));
@@ -252,8 +252,8 @@ void TestInstalledProgram::installIntoAPrefix()
     }
     const ToolRun manual =
         runTool(QStringLiteral("zcat"), {prefix.filePath(QStringLiteral("share/man/man1/tessaro-translate.1.gz"))});
-    for (const char *option : {"from", "to", "style", "model", "no\\-glossary", "parallel", "gpu\\-layers",
-                               "output", "quiet"})
+    for (const char *option :
+         {"from", "to", "style", "model", "no\\-glossary", "parallel", "gpu\\-layers", "output", "quiet"})
         QVERIFY2(manual.output.contains(QStringLiteral("\\-\\-") + QLatin1String(option)), option);
 }
 
@@ -355,25 +355,26 @@ void TestInstalledProgram::windowFindsTheInstalledFolders()
 void TestInstalledProgram::runInstalledTranslator(const QString &root, const QString &home)
 {
     const QString program = QDir(root).filePath(QStringLiteral("bin/tessaro-translate"));
-    const TranslatorRun version = runInstalledTranslator(program, home, {QStringLiteral("--version")});
+    const TranslatorRun version = runTranslator(program, home, {QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("tessaro-translate " TESSARO_VERSION "\n"));
 
     // No model: the message names where an installed program looks, its own data folder included.
     const QString userModels = home + QStringLiteral("/.local/share/Tessaro/models");
-    const TranslatorRun none = runInstalledTranslator(program, home, {}, "Good morning.");
+    const TranslatorRun none = runTranslator(program, home, {}, "Good morning.");
     QCOMPARE(none.exitCode, 1);
     QVERIFY(none.out.isEmpty());
     QVERIFY2(none.err.contains(QStringLiteral("\n  ") + userModels + QLatin1Char('\n')), qPrintable(none.err));
-    QVERIFY2(none.err.contains(QStringLiteral("\n  ") + QDir::cleanPath(root + QStringLiteral("/share/tessaro/models"))),
-             qPrintable(none.err));
+    QVERIFY2(
+        none.err.contains(QStringLiteral("\n  ") + QDir::cleanPath(root + QStringLiteral("/share/tessaro/models"))),
+        qPrintable(none.err));
 
     // With the model in the user's folder: translated through the installed libraries and probe,
     // which remembers the file in the settings as the window's probe does.
     QVERIFY(QDir().mkpath(userModels));
     QVERIFY(QFile::copy(m_models.chain(), userModels + QStringLiteral("/Hy-MT2-1.8B-Q4_K_M.gguf")));
-    const TranslatorRun translated = runInstalledTranslator(program, home, {QStringLiteral("--to"), QStringLiteral("fr")},
-                                                            "Good morning.");
+    const TranslatorRun translated =
+        runTranslator(program, home, {QStringLiteral("--to"), QStringLiteral("fr")}, "Good morning.");
     QVERIFY2(translated.exitCode == 0, qPrintable(translated.err));
     QCOMPARE(translated.out, test::chainModelAnswer() + QLatin1Char('\n'));
     QVERIFY2(translated.err.isEmpty(), qPrintable(translated.err));
