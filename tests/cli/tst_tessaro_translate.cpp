@@ -167,6 +167,8 @@ void TestTessaroTranslate::initTestCase()
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         m_environment.remove(QString::fromLatin1(name));
     m_environment.insert(QStringLiteral("XDG_DATA_DIRS"), m_noSystemData.path());
+    // The test looks for the folders the program searches with the same system data folders.
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_noSystemData.path()));
     m_environment.insert(QStringLiteral("TMPDIR"), m_temporaryFolder.path());
 }
 
@@ -322,7 +324,8 @@ void TestTessaroTranslate::filesUnderTheOutputFolder()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.errText(),
              QStringLiteral("two/a.txt: its translation would replace that of one/a.txt in out/deep\n"));
-    const QString answer = test::chainModelAnswer() + QLatin1Char('\n');
+    // Each output ends as its source does: these without a line feed.
+    const QString answer = test::chainModelAnswer();
     QCOMPARE(readText(file(QStringLiteral("out/deep/a.txt.translated.txt"))), answer);
     QCOMPARE(readText(file(QStringLiteral("out/deep/b.txt.translated.txt"))), answer);
     QVERIFY(!QFile::exists(file(QStringLiteral("one/a.txt.translated.txt"))));
@@ -394,7 +397,7 @@ void TestTessaroTranslate::exitStatus()
         QVERIFY2(result.errText().startsWith(error), result.err.constData());
     QVERIFY2(result.out.isEmpty(), result.out.constData());
     for (const QString &output : written)
-        QCOMPARE(readText(file(output)), test::chainModelAnswer() + QLatin1Char('\n'));
+        QCOMPARE(readText(file(output)), test::chainModelAnswer());
 }
 
 void TestTessaroTranslate::unknownLanguageListsTheKnownOnes()
@@ -601,9 +604,11 @@ void TestTessaroTranslate::interruptStopsCleanly()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
+    // The document's line comes last (llama.cpp may log the decode it was told to abandon before).
     const QString errors = QString::fromUtf8(process.readAllStandardError());
-    QVERIFY2(errors.startsWith(QStringLiteral("long.txt: ")) && errors.count(QLatin1Char('\n')) == 1,
-             qPrintable(errors));
+    const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() && lines.last().startsWith(QStringLiteral("long.txt: ")), qPrintable(errors));
+    QCOMPARE(lines.filter(QStringLiteral("long.txt")).size(), 1);
     QVERIFY(!QFile::exists(file(QStringLiteral("long.txt.translated.txt"))));
     QVERIFY2(QDir(m_temporaryFolder.path()).entryList(QDir::Files).isEmpty(),
              qPrintable(QDir(m_temporaryFolder.path()).entryList(QDir::Files).join(QLatin1Char(' '))));
