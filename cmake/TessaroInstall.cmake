@@ -1,5 +1,6 @@
 # `cmake --install` into any prefix, and the .deb that CPack builds from the same rules:
-#   bin/                              tessaro and every other program of the shell (app/)
+#   bin/                              tessaro and every other program of the shell (app/), and
+#                                     the command-line translator tessaro-translate (cli/)
 #   lib/tessaro/                      llama.cpp, ggml (every CPU variant, and whatever GPU backend
 #                                     lies in the build's runtime folder) and ONNX Runtime; the
 #                                     programs find them through RUNPATH $ORIGIN/../lib/tessaro
@@ -10,10 +11,11 @@ include(GNUInstallDirs)
 
 set(TESSARO_INSTALL_LIBDIR lib/tessaro)
 
-# Every program built in app/ is part of the installed program (tessaro, and any helper program
-# that runs beside it); tests, benchmarks and the resource tools are not.
+# Every program built in app/ and cli/ is part of the installed program (tessaro, any helper program
+# that runs beside it, tessaro-translate); tests, benchmarks and the resource tools are not.
 get_property(_app_targets DIRECTORY ${CMAKE_SOURCE_DIR}/app PROPERTY BUILDSYSTEM_TARGETS)
-foreach(_target IN LISTS _app_targets)
+get_property(_cli_targets DIRECTORY ${CMAKE_SOURCE_DIR}/cli PROPERTY BUILDSYSTEM_TARGETS)
+foreach(_target IN LISTS _app_targets _cli_targets)
     get_target_property(_type ${_target} TYPE)
     if(_type STREQUAL "EXECUTABLE")
         set_target_properties(${_target} PROPERTIES INSTALL_RPATH "$ORIGIN/../${TESSARO_INSTALL_LIBDIR}")
@@ -56,15 +58,19 @@ foreach(_size 16 22 24 32 48 64 128 256 512)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/assets/tessaro.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# Debian wants the changelog and the manual page compressed with gzip -9n (no name, no time stamp).
+# Debian wants the changelog and the manual pages compressed with gzip -9n (no name, no time stamp).
 set(_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
-set(_manual ${CMAKE_BINARY_DIR}/packaging/tessaro.1.gz)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 execute_process(COMMAND gzip -9nc ${_linux}/debian/changelog OUTPUT_FILE ${_changelog})
-execute_process(COMMAND gzip -9nc ${_linux}/tessaro.1 OUTPUT_FILE ${_manual})
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_linux}/debian/changelog ${_linux}/tessaro.1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_linux}/debian/changelog)
 install(FILES ${_linux}/debian/copyright ${_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaro)
-install(FILES ${_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(_page ${_linux}/tessaro.1 ${CMAKE_SOURCE_DIR}/cli/tessaro-translate.1)
+    get_filename_component(_name ${_page} NAME)
+    set(_manual ${CMAKE_BINARY_DIR}/packaging/${_name}.gz)
+    execute_process(COMMAND gzip -9nc ${_page} OUTPUT_FILE ${_manual})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_page})
+    install(FILES ${_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 install(FILES ${_linux}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tessaro)
 
 # --- the .deb ---------------------------------------------------------------------------------
@@ -77,7 +83,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline translator with a local language 
 set(CPACK_PACKAGE_DESCRIPTION
     "Tessaro translates typed text, the text selected in any application (through a\n"
     "global hotkey), the text in a screen region (OCR) and whole documents (TXT,\n"
-    "Markdown, DOCX, PDF) with a local Hy-MT2 language model run through llama.cpp.\n"
+    "Markdown, DOCX, PDF) with a local Hy-MT2 language model run through llama.cpp,\n"
+    "in its window or with the command-line translator tessaro-translate.\n"
     "It keeps a glossary and a translation history and makes no network requests.\n"
     "The translation model is not part of the package.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")

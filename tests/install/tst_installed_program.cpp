@@ -2,7 +2,8 @@
 // temporary root each give a program that starts from there, finds its libraries through its
 // RUNPATH, its OCR models in its data folder, its GPU backends in its library folder, and a model
 // the user drops into ~/.local/share/Tessaro/models. The desktop entry and the metainfo pass the
-// freedesktop validators, and lintian finds no error in the package.
+// freedesktop validators, and lintian finds no error in the package. The command-line translator
+// installed beside it runs from there without a display, and its manual page is installed.
 #include "app_settings.h"
 #include "composite_ocr_engine.h"
 #include "engine_fixture_models.h"
@@ -109,6 +110,46 @@ private:
     QProcess m_process;
 };
 
+// The installed tessaro-translate with a profile of its own, as InstalledProgram sets one up, and
+// no display at all. Standard output and error apart.
+struct TranslatorRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+TranslatorRun runTranslator(const QString &executable, const QString &home, const QStringList &arguments,
+                            const QByteArray &input = QByteArray())
+{
+    for (const char *sub : {".config/Tessaro", ".local/share", ".cache", "run", "no-system-data", "tmp"})
+        QDir(home).mkpath(QString::fromLatin1(sub));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), home + QStringLiteral("/no-system-data"));
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LD_LIBRARY_PATH"})
+        env.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(executable, arguments);
+    TranslatorRun run;
+    if (!process.waitForStarted(10000)) {
+        run.err = process.errorString();
+        return run;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
 } // namespace
 
 class TestInstalledProgram : public QObject {
@@ -120,12 +161,16 @@ private slots:
     void installedFileIsValid();
     void installedProgramRunsFromThePrefix();
     void windowFindsTheInstalledFolders();
+    void installedTranslatorRunsWithoutADisplay();
     void debianPackage();
 
 private:
     // Starts `executable`, sees its window and its libraries from `libraryFolder`, then drops the
     // chain model into the user's models folder and sees it loaded through those libraries.
     void runInstalled(const QString &executable, const QString &libraryFolder);
+    // The tessaro-translate installed under `root` (a prefix): no model where an installed program
+    // looks, then the chain model in the user's models folder, through the installed probe.
+    void runInstalledTranslator(const QString &root, const QString &home);
 
     QTemporaryDir m_dir;
     EngineFixtureModels m_models;
@@ -153,6 +198,8 @@ void TestInstalledProgram::installIntoAPrefix()
 
     const QDir prefix(m_prefix);
     QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("bin/tessaro"))).isExecutable());
+    QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("bin/tessaro-translate"))).isExecutable());
+    QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("bin/tessaro-model-probe"))).isExecutable());
     for (const char *library : {"libllama.v0.4.0.so", "libggml.v0.4.0.so", "libggml-base.so", "libonnxruntime.so.1"})
         QVERIFY2(QFileInfo(prefix.filePath(QStringLiteral("lib/tessaro/") + QLatin1String(library))).isFile(), library);
     QVERIFY(!QDir(prefix.filePath(QStringLiteral("lib/tessaro")))
@@ -171,16 +218,43 @@ void TestInstalledProgram::installIntoAPrefix()
     }
     QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/tessaro.svg"))).isFile());
 
-    // The program finds its own libraries relative to itself, and nothing is missing.
-    const ToolRun dynamic =
-        runTool(QStringLiteral("readelf"), {QStringLiteral("-d"), prefix.filePath(QStringLiteral("bin/tessaro"))});
-    QVERIFY2(dynamic.output.contains(QStringLiteral("Library runpath: [$ORIGIN/../lib/tessaro]")),
-             qPrintable(dynamic.output));
-    const ToolRun ldd = runTool(QStringLiteral("ldd"), {prefix.filePath(QStringLiteral("bin/tessaro"))});
-    QVERIFY2(!ldd.output.contains(QStringLiteral("not found")), qPrintable(ldd.output));
-    QVERIFY2(ldd.output.contains(
-                 QStringLiteral("libllama.v0.4.0.so => %1/bin/../lib/tessaro/libllama.v0.4.0.so").arg(m_prefix)),
-             qPrintable(ldd.output));
+    // Each program finds its own libraries relative to itself, and nothing is missing.
+    for (const char *program : {"bin/tessaro", "bin/tessaro-translate"}) {
+        const QString path = prefix.filePath(QLatin1String(program));
+        const ToolRun dynamic = runTool(QStringLiteral("readelf"), {QStringLiteral("-d"), path});
+        QVERIFY2(dynamic.output.contains(QStringLiteral("Library runpath: [$ORIGIN/../lib/tessaro]")),
+                 qPrintable(dynamic.output));
+        const ToolRun ldd = runTool(QStringLiteral("ldd"), {path});
+        QVERIFY2(!ldd.output.contains(QStringLiteral("not found")), qPrintable(ldd.output));
+        QVERIFY2(ldd.output.contains(
+                     QStringLiteral("libllama.v0.4.0.so => %1/bin/../lib/tessaro/libllama.v0.4.0.so").arg(m_prefix)),
+                 qPrintable(ldd.output));
+    }
+
+    // Both manual pages, compressed as Debian wants them, read by man(1) without a warning (what
+    // lintian checks), each naming its program.
+    for (const char *page : {"tessaro", "tessaro-translate"}) {
+        const QString path = prefix.filePath(QStringLiteral("share/man/man1/%1.1.gz").arg(QLatin1String(page)));
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+        QProcess man;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+        man.setProcessEnvironment(env);
+        man.start(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                                          QStringLiteral("-l"), path});
+        QVERIFY(man.waitForFinished(30000));
+        const QString text = QString::fromUtf8(man.readAllStandardOutput());
+        const QString warnings = QString::fromUtf8(man.readAllStandardError());
+        QCOMPARE(man.exitCode(), 0);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
+        QVERIFY2(text.contains(QStringLiteral("%1 -").arg(QLatin1String(page))), qPrintable(text));
+    }
+    const ToolRun manual =
+        runTool(QStringLiteral("zcat"), {prefix.filePath(QStringLiteral("share/man/man1/tessaro-translate.1.gz"))});
+    for (const char *option :
+         {"from", "to", "style", "model", "no\\-glossary", "parallel", "gpu\\-layers", "output", "quiet"})
+        QVERIFY2(manual.output.contains(QStringLiteral("\\-\\-") + QLatin1String(option)), option);
 }
 
 void TestInstalledProgram::installedFileIsValid_data()
@@ -278,6 +352,41 @@ void TestInstalledProgram::windowFindsTheInstalledFolders()
     QVERIFY(QFile::remove(backend));
 }
 
+void TestInstalledProgram::runInstalledTranslator(const QString &root, const QString &home)
+{
+    const QString program = QDir(root).filePath(QStringLiteral("bin/tessaro-translate"));
+    const TranslatorRun version = runTranslator(program, home, {QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QStringLiteral("tessaro-translate " TESSARO_VERSION "\n"));
+
+    // No model: the message names where an installed program looks, its own data folder included.
+    const QString userModels = home + QStringLiteral("/.local/share/Tessaro/models");
+    const TranslatorRun none = runTranslator(program, home, {}, "Good morning.");
+    QCOMPARE(none.exitCode, 1);
+    QVERIFY(none.out.isEmpty());
+    QVERIFY2(none.err.contains(QStringLiteral("\n  ") + userModels + QLatin1Char('\n')), qPrintable(none.err));
+    QVERIFY2(
+        none.err.contains(QStringLiteral("\n  ") + QDir::cleanPath(root + QStringLiteral("/share/tessaro/models"))),
+        qPrintable(none.err));
+
+    // With the model in the user's folder: translated through the installed libraries and probe,
+    // which remembers the file in the settings as the window's probe does.
+    QVERIFY(QDir().mkpath(userModels));
+    QVERIFY(QFile::copy(m_models.chain(), userModels + QStringLiteral("/Hy-MT2-1.8B-Q4_K_M.gguf")));
+    const TranslatorRun translated =
+        runTranslator(program, home, {QStringLiteral("--to"), QStringLiteral("fr")}, "Good morning.");
+    QVERIFY2(translated.exitCode == 0, qPrintable(translated.err));
+    QCOMPARE(translated.out, test::chainModelAnswer() + QLatin1Char('\n'));
+    QVERIFY2(translated.err.isEmpty(), qPrintable(translated.err));
+    QVERIFY(readText(home + QStringLiteral("/.config/Tessaro/Tessaro.conf"))
+                .contains(QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf")));
+}
+
+void TestInstalledProgram::installedTranslatorRunsWithoutADisplay()
+{
+    runInstalledTranslator(m_prefix, m_dir.filePath(QStringLiteral("home-translate-prefix")));
+}
+
 void TestInstalledProgram::debianPackage()
 {
     const QString output = m_dir.filePath(QStringLiteral("package"));
@@ -310,10 +419,15 @@ void TestInstalledProgram::debianPackage()
     for (const QString &line : lines)
         qInfo("lintian: %s", qPrintable(line));
 
+    const ToolRun contents = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb});
+    for (const char *path : {"./usr/bin/tessaro-translate", "./usr/share/man/man1/tessaro-translate.1.gz"})
+        QVERIFY2(contents.output.contains(QLatin1String(path)), path);
+
     const QString root = m_dir.filePath(QStringLiteral("root"));
     const ToolRun unpack = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root});
     QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.output));
     runInstalled(root + QStringLiteral("/usr/bin/tessaro"), root + QStringLiteral("/usr/lib/tessaro"));
+    runInstalledTranslator(root + QStringLiteral("/usr"), m_dir.filePath(QStringLiteral("home-translate-deb")));
 }
 
 TESSARO_TEST_MAIN(TestInstalledProgram)
