@@ -562,6 +562,38 @@ Legen Sie eine funktionierende Modelldatei in %2 ab; Tessaro lädt sie, sobald d
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
+    <message>
+        <source>Batch: %1 blocks translated, %2 taken from earlier runs</source>
+        <translation>Stapel: %1 Blöcke übersetzt, %2 aus früheren Läufen übernommen</translation>
+    </message>
+    <message>
+        <source>File %1 of %2 · block %3 of %4</source>
+        <translation>Datei %1 von %2 · Block %3 von %4</translation>
+    </message>
+    <message>
+        <source>File %1 of %2</source>
+        <translation>Datei %1 von %2</translation>
+    </message>
+    <message>
+        <source>Elapsed %1</source>
+        <translation>Vergangen %1</translation>
+    </message>
+    <message>
+        <source>about %1 left</source>
+        <translation>noch etwa %1</translation>
+    </message>
+    <message>
+        <source>%1 tokens/s</source>
+        <translation>%1 Token/s</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: the translation reached the answer limit and was cut off</source>
+        <translation>%1: Block %2 von %3: Die Übersetzung hat die Antwortgrenze erreicht und wurde abgeschnitten</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: %4</source>
+        <translation>%1: Block %2 von %3: %4</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>

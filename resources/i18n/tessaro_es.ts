@@ -562,6 +562,38 @@ Coloque un archivo de modelo válido en %2; Tessaro lo carga en cuanto termina l
         <source>Stop</source>
         <translation>Detener</translation>
     </message>
+    <message>
+        <source>Batch: %1 blocks translated, %2 taken from earlier runs</source>
+        <translation>Lote: %1 bloques traducidos, %2 tomados de ejecuciones anteriores</translation>
+    </message>
+    <message>
+        <source>File %1 of %2 · block %3 of %4</source>
+        <translation>Archivo %1 de %2 · bloque %3 de %4</translation>
+    </message>
+    <message>
+        <source>File %1 of %2</source>
+        <translation>Archivo %1 de %2</translation>
+    </message>
+    <message>
+        <source>Elapsed %1</source>
+        <translation>Transcurrido %1</translation>
+    </message>
+    <message>
+        <source>about %1 left</source>
+        <translation>quedan unos %1</translation>
+    </message>
+    <message>
+        <source>%1 tokens/s</source>
+        <translation>%1 tokens/s</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: the translation reached the answer limit and was cut off</source>
+        <translation>%1: bloque %2 de %3: la traducción alcanzó el límite de respuesta y quedó cortada</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: %4</source>
+        <translation>%1: bloque %2 de %3: %4</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>

@@ -562,6 +562,38 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
         <source>Stop</source>
         <translation>Arrêter</translation>
     </message>
+    <message>
+        <source>Batch: %1 blocks translated, %2 taken from earlier runs</source>
+        <translation>Lot : %1 blocs traduits, %2 repris d’exécutions précédentes</translation>
+    </message>
+    <message>
+        <source>File %1 of %2 · block %3 of %4</source>
+        <translation>Fichier %1 sur %2 · bloc %3 sur %4</translation>
+    </message>
+    <message>
+        <source>File %1 of %2</source>
+        <translation>Fichier %1 sur %2</translation>
+    </message>
+    <message>
+        <source>Elapsed %1</source>
+        <translation>Écoulé %1</translation>
+    </message>
+    <message>
+        <source>about %1 left</source>
+        <translation>environ %1 restant</translation>
+    </message>
+    <message>
+        <source>%1 tokens/s</source>
+        <translation>%1 jetons/s</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: the translation reached the answer limit and was cut off</source>
+        <translation>%1 : bloc %2 sur %3 : la traduction a atteint la limite de réponse et a été coupée</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: %4</source>
+        <translation>%1 : bloc %2 sur %3 : %4</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>

@@ -562,6 +562,38 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>Stop</source>
         <translation>停止</translation>
     </message>
+    <message>
+        <source>Batch: %1 blocks translated, %2 taken from earlier runs</source>
+        <translation>一括翻訳：%1 ブロックを翻訳、%2 ブロックは以前の実行から再利用</translation>
+    </message>
+    <message>
+        <source>File %1 of %2 · block %3 of %4</source>
+        <translation>ファイル %1/%2 · ブロック %3/%4</translation>
+    </message>
+    <message>
+        <source>File %1 of %2</source>
+        <translation>ファイル %1/%2</translation>
+    </message>
+    <message>
+        <source>Elapsed %1</source>
+        <translation>経過 %1</translation>
+    </message>
+    <message>
+        <source>about %1 left</source>
+        <translation>残り約 %1</translation>
+    </message>
+    <message>
+        <source>%1 tokens/s</source>
+        <translation>%1 トークン/秒</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: the translation reached the answer limit and was cut off</source>
+        <translation>%1：ブロック %2/%3：訳文が回答の上限に達し、途中で切れました</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: %4</source>
+        <translation>%1：ブロック %2/%3：%4</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>

@@ -562,6 +562,38 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>Stop</source>
         <translation>중지</translation>
     </message>
+    <message>
+        <source>Batch: %1 blocks translated, %2 taken from earlier runs</source>
+        <translation>일괄 번역: %1개 블록 번역, %2개는 이전 실행에서 가져옴</translation>
+    </message>
+    <message>
+        <source>File %1 of %2 · block %3 of %4</source>
+        <translation>파일 %1/%2 · 블록 %3/%4</translation>
+    </message>
+    <message>
+        <source>File %1 of %2</source>
+        <translation>파일 %1/%2</translation>
+    </message>
+    <message>
+        <source>Elapsed %1</source>
+        <translation>경과 %1</translation>
+    </message>
+    <message>
+        <source>about %1 left</source>
+        <translation>약 %1 남음</translation>
+    </message>
+    <message>
+        <source>%1 tokens/s</source>
+        <translation>%1 토큰/초</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: the translation reached the answer limit and was cut off</source>
+        <translation>%1: 블록 %2/%3: 번역이 답변 길이 한도에 도달해 잘렸습니다</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: %4</source>
+        <translation>%1: 블록 %2/%3: %4</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>

@@ -562,6 +562,38 @@ Coloque um arquivo de modelo válido em %2; o Tessaro o carrega assim que a cóp
         <source>Stop</source>
         <translation>Parar</translation>
     </message>
+    <message>
+        <source>Batch: %1 blocks translated, %2 taken from earlier runs</source>
+        <translation>Lote: %1 blocos traduzidos, %2 aproveitados de execuções anteriores</translation>
+    </message>
+    <message>
+        <source>File %1 of %2 · block %3 of %4</source>
+        <translation>Arquivo %1 de %2 · bloco %3 de %4</translation>
+    </message>
+    <message>
+        <source>File %1 of %2</source>
+        <translation>Arquivo %1 de %2</translation>
+    </message>
+    <message>
+        <source>Elapsed %1</source>
+        <translation>Decorrido %1</translation>
+    </message>
+    <message>
+        <source>about %1 left</source>
+        <translation>faltam cerca de %1</translation>
+    </message>
+    <message>
+        <source>%1 tokens/s</source>
+        <translation>%1 tokens/s</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: the translation reached the answer limit and was cut off</source>
+        <translation>%1: bloco %2 de %3: a tradução atingiu o limite de resposta e foi cortada</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: %4</source>
+        <translation>%1: bloco %2 de %3: %4</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>

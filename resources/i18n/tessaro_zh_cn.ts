@@ -562,6 +562,38 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>Stop</source>
         <translation>停止</translation>
     </message>
+    <message>
+        <source>Batch: %1 blocks translated, %2 taken from earlier runs</source>
+        <translation>批量：已翻译 %1 个段落，%2 个取自之前的运行</translation>
+    </message>
+    <message>
+        <source>File %1 of %2 · block %3 of %4</source>
+        <translation>文件 %1/%2 · 段落 %3/%4</translation>
+    </message>
+    <message>
+        <source>File %1 of %2</source>
+        <translation>文件 %1/%2</translation>
+    </message>
+    <message>
+        <source>Elapsed %1</source>
+        <translation>已用时 %1</translation>
+    </message>
+    <message>
+        <source>about %1 left</source>
+        <translation>约剩 %1</translation>
+    </message>
+    <message>
+        <source>%1 tokens/s</source>
+        <translation>%1 词元/秒</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: the translation reached the answer limit and was cut off</source>
+        <translation>%1：段落 %2/%3：译文达到回答长度上限，已被截断</translation>
+    </message>
+    <message>
+        <source>%1: block %2 of %3: %4</source>
+        <translation>%1：段落 %2/%3：%4</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
