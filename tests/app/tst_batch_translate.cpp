@@ -241,6 +241,7 @@ private slots:
     void cancelStopsTheDocumentInProgress();
     void theWindowStaysLiveWhileABlockIsDecoded();
     void aRunAfterCancelTranslatesOnlyTheMissingBlocks();
+    void aRunAfterTheProgramWasKilledTranslatesOnlyTheMissingBlocks();
     void clearHistoryForgetsTheTranslatedBlocks();
     void cancelDuringPdfExtractionFailsThatFile();
     void scannedPdfIsRecognisedOnceOcrIsReady();
@@ -606,6 +607,43 @@ void TestBatchTranslate::aRunAfterCancelTranslatesOnlyTheMissingBlocks()
     QCOMPARE(QString::fromUtf8(readBytes(outputOf(path))), answers.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n"));
 }
 
+void TestBatchTranslate::aRunAfterTheProgramWasKilledTranslatesOnlyTheMissingBlocks()
+{
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += "Paragraph " + QByteArray::number(i) + ".\n\n";
+    const QString path = writeText(QStringLiteral("report.txt"), text);
+    auto keptBlocks = [] {
+        return sqlite(BlockStore::defaultPath(), QStringLiteral("SELECT count(*) FROM blocks")).toInt();
+    };
+
+    // The same window in a process of its own, with this HOME, killed without warning in the
+    // middle of the document.
+    {
+        AppFolder appFolder(m_models.medium());
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--batch-child"), appFolder.path(), path});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(keptBlocks() >= 5, 120000);
+        QVERIFY(::kill(pid_t(child.processId()), SIGKILL) == 0);
+        QVERIFY(child.waitForFinished(10000));
+    }
+    const int kept = keptBlocks();
+    QVERIFY2(kept >= 5 && kept < 40, qPrintable(QString::number(kept)));
+    QVERIFY(!QFile::exists(outputOf(path)));
+
+    auto window = makeWindow(m_models.medium());
+    QVERIFY(window);
+    QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("Batch: %1 blocks translated, %2 taken from earlier runs").arg(40 - kept).arg(kept));
+    QStringList answers;
+    for (int i = 0; i < 40; ++i)
+        answers.append(test::mediumModelAnswer());
+    QCOMPARE(QString::fromUtf8(readBytes(outputOf(path))), answers.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n"));
+}
+
 void TestBatchTranslate::clearHistoryForgetsTheTranslatedBlocks()
 {
     auto window = makeWindow(m_models.chain());
@@ -866,5 +904,34 @@ void TestBatchTranslate::menuEntryRunsTheCommand()
     QVERIFY(QFile::exists(outputOf(path)));
 }
 
-TESSARO_TEST_MAIN(TestBatchTranslate)
+// The child of the kill test: the window, on the application folder of argv[2], translating the
+// document of argv[3] until it is killed.
+int runBatchChild(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessaro"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaro"));
+    QSettings().setValue(QStringLiteral("onboarding/welcomeV1Shown"), true);
+    MessageBox::setNonInteractive(true);
+    Tessaro window(TessaroEnvironment{QString::fromLocal8Bit(argv[2])});
+    QSignalSpy loaded(&window, &Tessaro::modelLoadFinished);
+    window.show();
+    if (!loaded.wait(60000))
+        return 3;
+    MessageBox::presetOpenFileNames({QString::fromLocal8Bit(argv[3])});
+    window.onBatchTranslate();
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--batch-child") == 0)
+        return runBatchChild(argc, argv);
+    tessaro::test::TemporaryHome home;
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestBatchTranslate test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_batch_translate.moc"
