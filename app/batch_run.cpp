@@ -25,6 +25,8 @@ namespace tessaro {
 namespace {
 
 constexpr int kBatchHistoryKind = 0;
+// The bar moves within a file too: each file is this many steps, reading its first tenth.
+constexpr int kStepsPerFile = 100;
 constexpr int kHistoryResultLength = 2000;
 
 // The history keeps the start of a long translation; the cut never splits a surrogate pair.
@@ -104,7 +106,8 @@ PdfReadOptions BatchRun::pdfOptionsNow() const
 
 BatchRun::Result BatchRun::exec(const QStringList &files)
 {
-    QProgressDialog dialog(Tessaro::tr("Batch translating…"), Tessaro::tr("Cancel"), 0, int(files.size()), m_window);
+    QProgressDialog dialog(Tessaro::tr("Batch translating…"), Tessaro::tr("Cancel"), 0,
+                           int(files.size()) * kStepsPerFile, m_window);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(0);
     dialog.setAutoReset(false);
@@ -166,7 +169,7 @@ BatchRun::Result BatchRun::exec(const QStringList &files)
     // Outcomes and progress posted before the thread ended are still in the queue.
     QCoreApplication::sendPostedEvents(this);
     m_translator.reset();
-    MessageBox::setProgress(dialog, int(files.size()));
+    MessageBox::setProgress(dialog, int(files.size()) * kStepsPerFile);
     m_dialog = nullptr;
     return m_result;
 }
@@ -211,7 +214,12 @@ void BatchRun::showProgress(const PipelineProgress &progress)
         timing += QStringLiteral(" · ") + Tessaro::tr("%1 tokens/s").arg(progress.tokensPerSecond, 0, 'f', 1);
     lines.append(timing);
     m_dialog->setLabelText(lines.join(QLatin1Char('\n')));
-    MessageBox::setProgress(*m_dialog, progress.file);
+    double fraction = 0;
+    if (progress.blocks > 0)
+        fraction = 0.1 + 0.9 * double(progress.block) / double(progress.blocks);
+    else if (progress.pages > 0)
+        fraction = 0.1 * double(progress.page - 1) / double(progress.pages);
+    MessageBox::setProgress(*m_dialog, progress.file * kStepsPerFile + int(fraction * kStepsPerFile));
     if (m_dialog->wasCanceled())
         stopRun();
 }
