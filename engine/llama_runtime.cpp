@@ -53,8 +53,14 @@ constexpr int kErrorLogKeep = 3000;
 // its info-level progress dots, which are no error.
 std::atomic<int> g_lastLogLevel{GGML_LOG_LEVEL_NONE};
 
+// Set when the abort callback has stopped a decode, until the next call starts: the library then
+// reports the decode it was asked to stop as a failed one, which is no error to show or keep.
+std::atomic<bool> g_decodeStopped{false};
+
 void logCallback(ggml_log_level level, const char *text, void * /*userData*/)
 {
+    if (g_decodeStopped.load())
+        return;
     int effective = level;
     if (level == GGML_LOG_LEVEL_CONT)
         effective = g_lastLogLevel.load();
@@ -112,6 +118,11 @@ void releaseMappedPages(const QByteArray &file)
 QString runtimeText(const char *text)
 {
     return QCoreApplication::translate("LlamaRuntime", text);
+}
+
+void startStoppableCall()
+{
+    g_decodeStopped = false;
 }
 
 int completeUtf8Length(const QByteArray &bytes)
@@ -238,7 +249,10 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSetting
     else if (settings.flashAttention == Flash::On)
         contextParams.flash_attn_type = LLAMA_FLASH_ATTN_TYPE_ENABLED;
     contextParams.abort_callback = [](void *state) {
-        return stopRequested(static_cast<State *>(state)->stop.load());
+        const bool stop = stopRequested(static_cast<State *>(state)->stop.load());
+        if (stop)
+            g_decodeStopped = true;
+        return stop;
     };
     contextParams.abort_callback_data = m_state.get();
     if (settings.kvCache == RuntimeSettings::KvCache::Q8_0) {
@@ -306,6 +320,7 @@ QString LlamaRuntime::generate(const QString &prompt, QString *error, const Gene
         }
     } callEnd{s, started};
     s.stop = control.stop;
+    startStoppableCall();
     llama_memory_t memory = llama_get_memory(s.context.get());
     llama_sampler_reset(s.sampler.get());
 
@@ -413,6 +428,7 @@ bool LlamaRuntime::prepare(const QString &prompt, int instructionLength, const s
         ~CallEnd() { state.stop = nullptr; }
     } callEnd{s};
     s.stop = stop;
+    startStoppableCall();
     std::vector<llama_token> instruction;
     if (!s.tokenizeInstruction(s.format(prompt), prompt, instructionLength, &instruction))
         return false;

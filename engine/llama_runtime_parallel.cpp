@@ -82,6 +82,7 @@ std::vector<ParallelAnswer> LlamaRuntime::generateParallel(const std::vector<Par
         ~CallEnd() { state.stop = nullptr; }
     } callEnd{s};
     s.stop = control.stop;
+    startStoppableCall();
     llama_memory_t memory = llama_get_memory(s.context.get());
 
     // Every prompt tokenised up front; one that cannot be, or that leaves no room for a token of

@@ -53,6 +53,10 @@ struct FormattedPrompt {
 // Memory cells a context gets for each parallel sequence beyond the first (see contextCells).
 constexpr int kCellsPerExtraSequence = 512;
 
+// A generate, prepare or generateParallel starts: the library's error lines count again, also
+// after a decode that an earlier call stopped.
+void startStoppableCall();
+
 inline bool stopRequested(const std::atomic<bool> *stop)
 {
     return stop && stop->load(std::memory_order_relaxed);
