@@ -61,6 +61,7 @@ private slots:
     void parallelAnswersReachTheAnswerLimit();
     void parallelRequestsKeepTheContextLimit();
     void parallelStopEndsWithinAStep();
+    void sequenceWithoutRoomStartsAgain();
     void parallelSequencesShareTheKeptInstruction();
     void promptTokensAreCountedAsFormatted();
 
@@ -733,6 +734,33 @@ void TestLlamaRuntime::parallelRequestsKeepTheContextLimit()
         QCOMPARE(answers[i].generatedTokens, int(texts[int(i)].size()));
         QCOMPARE(answers[i].error, i == 0 ? kContextError : QString());
     }
+}
+
+void TestLlamaRuntime::sequenceWithoutRoomStartsAgain()
+{
+    // Two sequences of 4000 and 500 prompt tokens and 94 answer tokens each do not fit the memory
+    // of two: midway the one started last gives its memory up, and answers in full once the other
+    // is done.
+    const int overhead = tokenCount(chatMlFormatted(QByteArray()));
+    auto ofTokens = [overhead](int tokens, char filler) {
+        return ParallelPrompt{QString(tokens - overhead, QLatin1Char(filler)), 0, 0};
+    };
+    const int answerTokens = int(mediumModelAnswer().size());
+    QVERIFY(4000 + 500 + 2 * answerTokens > RuntimeSettings::contextCells(2));
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.medium(), 0, parallelSettings(2, false)));
+    int stepTokens = 0;
+    ParallelControl control;
+    control.onStep = [&stepTokens](int tokens) { stepTokens += tokens; };
+    const std::vector<ParallelAnswer> answers =
+        runtime.generateParallel({ofTokens(4000, 'x'), ofTokens(500, 'y')}, control);
+    for (const ParallelAnswer &answer : answers) {
+        QCOMPARE(answer.text, mediumModelAnswer());
+        QCOMPARE(answer.generatedTokens, answerTokens);
+        QVERIFY(!answer.cutOff);
+    }
+    // The tokens generated before the memory ran out were generated again.
+    QVERIFY2(stepTokens > 2 * answerTokens + 10, qPrintable(QString::number(stepTokens)));
 }
 
 void TestLlamaRuntime::parallelStopEndsWithinAStep()
