@@ -585,9 +585,9 @@ void TestLlamaRuntime::threadsAreThePhysicalCoresAllowed()
 
 namespace {
 
-RuntimeSettings parallelSettings(int sequences, bool greedy)
+RuntimeSettings parallelSettings(int sequences, bool greedy, bool shipped = true)
 {
-    RuntimeSettings settings = RuntimeSettings::shipped();
+    RuntimeSettings settings = shipped ? RuntimeSettings::shipped() : RuntimeSettings::libraryDefaults();
     settings.parallelSequences = sequences;
     settings.greedy = greedy;
     return settings;
@@ -620,15 +620,18 @@ void TestLlamaRuntime::parallelAnswersAreTheOneAtATimeAnswers_data()
     QTest::addColumn<int>("sequences");
     QTest::addColumn<int>("prompts");
     QTest::addColumn<int>("answerLimit"); // 0: the model's own end
+    QTest::addColumn<bool>("shipped");    // false: the library's defaults, without prefix reuse
     // Answers that depend on their prompt: one that comes back to another prompt shows. Kept
     // short: the library's kernels for several tokens at a time round differently from those for
     // one, and after a few hundred tokens the fixture's random logits come close enough for that to
     // change a token.
-    QTest::newRow("prompt-dependent, 3 sequences, 8 prompts") << m_models.promptDependent() << true << 3 << 8 << 60;
-    QTest::newRow("prompt-dependent, 4 sequences, 5 prompts") << m_models.promptDependent() << true << 4 << 5 << 80;
-    QTest::newRow("prompt-dependent, 1 sequence, 3 prompts") << m_models.promptDependent() << true << 1 << 3 << 40;
+    QTest::newRow("prompt-dependent, 3 sequences, 8 prompts") << m_models.promptDependent() << true << 3 << 8 << 60 << true;
+    QTest::newRow("prompt-dependent, 4 sequences, 5 prompts") << m_models.promptDependent() << true << 4 << 5 << 80 << true;
+    QTest::newRow("prompt-dependent, 1 sequence, 3 prompts") << m_models.promptDependent() << true << 1 << 3 << 40 << true;
+    QTest::newRow("prompt-dependent, library defaults, 3 sequences, 5 prompts")
+        << m_models.promptDependent() << true << 3 << 5 << 50 << false;
     // The program's sampling chain, one per sequence, and characters split across tokens.
-    QTest::newRow("chain, sampled, 3 sequences, 7 prompts") << m_models.chain() << false << 3 << 7 << 0;
+    QTest::newRow("chain, sampled, 3 sequences, 7 prompts") << m_models.chain() << false << 3 << 7 << 0 << true;
 }
 
 void TestLlamaRuntime::parallelAnswersAreTheOneAtATimeAnswers()
@@ -638,12 +641,13 @@ void TestLlamaRuntime::parallelAnswersAreTheOneAtATimeAnswers()
     QFETCH(int, sequences);
     QFETCH(int, prompts);
     QFETCH(int, answerLimit);
+    QFETCH(bool, shipped);
     std::vector<ParallelPrompt> requests = translationPrompts(prompts);
     for (size_t i = 0; i < requests.size(); ++i) // answers of different lengths too
         requests[i].answerLimit = answerLimit > 0 ? answerLimit + int(i % 3) * 7 : 0;
 
     LlamaRuntime single;
-    QVERIFY(single.load(model, 0, parallelSettings(1, greedy)));
+    QVERIFY(single.load(model, 0, parallelSettings(1, greedy, shipped)));
     QStringList expected;
     for (const ParallelPrompt &request : requests) {
         GenerationControl control;
@@ -659,7 +663,7 @@ void TestLlamaRuntime::parallelAnswersAreTheOneAtATimeAnswers()
         QCOMPARE(QSet<QString>(expected.begin(), expected.end()).size(), prompts);
 
     LlamaRuntime parallel;
-    QVERIFY(parallel.load(model, 0, parallelSettings(sequences, greedy)));
+    QVERIFY(parallel.load(model, 0, parallelSettings(sequences, greedy, shipped)));
     QCOMPARE(parallel.parallelSequences(), sequences);
     int stepTokens = 0;
     ParallelControl control;
