@@ -178,7 +178,8 @@ std::vector<ParallelAnswer> LlamaRuntime::generateParallel(const std::vector<Par
     // Decodes the instruction of `r` into sequence 0 and keeps it, as `prepare` does. 0 when it is
     // kept or could not be for want of room; otherwise the decode's failure.
     auto keepInstruction = [&](const Request &r) -> int32_t {
-        if (r.instruction == 0 || s.memory.holdsInstruction(r.tokens, r.instruction))
+        // Without prefix reuse nothing is kept, and sequence 0 is no place of its own.
+        if (!s.settings.reusePrefix || r.instruction == 0 || s.memory.holdsInstruction(r.tokens, r.instruction))
             return 0;
         std::vector<llama_token> instruction(r.tokens.begin(), r.tokens.begin() + std::ptrdiff_t(r.instruction));
         const size_t keep = s.memory.startFrom(instruction, instruction.size());

@@ -1,11 +1,17 @@
 // HyMtEngine on the real llama.cpp with the GGUF fixtures: the asynchronous and synchronous paths,
 // the one-at-a-time rule, status texts and load failures.
+#include "block_translator.h"
 #include "engine_fixture_models.h"
 #include "hy_mt_engine.h"
+#include "prompt_builder.h"
 #include "model_locator.h"
 #include "test_environment.h"
 
+#include <llama-cpp.h>
+
 #include <QtTest>
+
+#include <thread>
 
 using namespace tessaro;
 using namespace tessaro::test;
@@ -47,6 +53,10 @@ private slots:
     void preparedInstructionsServeTheFirstRequests();
     void destroyingWhileARequestRunsIsSafe_data();
     void destroyingWhileARequestRunsIsSafe();
+    void blockTranslatorHoldsTheEngine();
+    void blockTranslatorStopsAndCutsOff();
+    void blockTranslatorCountsPromptTokens();
+    void modelIdentityFollowsTheContent();
 
 private:
     QString copyOf(const QString &source, const QString &name);
@@ -451,6 +461,145 @@ void TestHyMtEngine::stopEndsTheRequestAndFreesTheEngine()
     QCOMPARE(finished.takeFirst().at(0).value<TranslateResult>().error, QStringLiteral("Translation stopped"));
     QVERIFY(engine.loadModel(m_models.chain()));
     QCOMPARE(engine.translateSync(request(QStringLiteral("after"))).text, chainModelAnswer());
+}
+
+void TestHyMtEngine::blockTranslatorHoldsTheEngine()
+{
+    HyMtEngine engine;
+    QString error;
+    QVERIFY(!engine.acquireBlockTranslator(&error));
+    QCOMPARE(error, QStringLiteral("Model not loaded"));
+    QVERIFY(engine.loadModel(m_models.chain()));
+
+    std::unique_ptr<BlockTranslator> translator = engine.acquireBlockTranslator(&error);
+    QVERIFY2(translator, qPrintable(error));
+    QCOMPARE(translator->contextTokens(), 4096);
+    QCOMPARE(translator->answerLimit(), 1024);
+    QVERIFY(translator->parallelism() >= 1);
+    QVERIFY(engine.isBusy());
+    // Every other request is refused while it lives, and no instruction is prepared.
+    QVERIFY(!engine.acquireBlockTranslator(&error));
+    QCOMPARE(error, kBusyAsync);
+    QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
+    engine.translate(request(QStringLiteral("Hello")));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.takeFirst().at(0).value<TranslateResult>().error, kBusyAsync);
+    QCOMPARE(engine.translateSync(request(QStringLiteral("Hello"))).error, QStringLiteral("Engine busy"));
+    QSignalSpy prepared(&engine, &HyMtEngine::preparationFinished);
+    engine.prepareTranslation(0, 0, 0);
+
+    // Used and destroyed on a thread of its own, as the window's batch runs.
+    QList<BlockAnswer> answers;
+    int stepTokens = 0;
+    std::thread worker([&] {
+        TranslateRequest chinese = request(QStringLiteral("早上好"));
+        chinese.targetLanguage = 2;
+        answers = translator->translate({request(QStringLiteral("  Good morning  ")), request(QStringLiteral(" \n ")),
+                                         chinese},
+                                        nullptr, [&stepTokens](int tokens) { stepTokens += tokens; });
+        translator.reset();
+    });
+    worker.join();
+    QCOMPARE(answers.size(), 3);
+    const int answerTokens = int(chainModelAnswer().toUtf8().size());
+    for (const int i : {0, 2}) {
+        QVERIFY(answers[i].ok);
+        QCOMPARE(answers[i].text, chainModelAnswer());
+        QCOMPARE(answers[i].error, QString());
+        QVERIFY(!answers[i].reachedLimit);
+        QCOMPARE(answers[i].generatedTokens, answerTokens);
+    }
+    QVERIFY(!answers[1].ok);
+    QCOMPARE(answers[1].error, QStringLiteral("No text to translate"));
+    QCOMPARE(stepTokens, 2 * answerTokens);
+
+    QVERIFY(!engine.isBusy());
+    QVERIFY(engine.translateSync(request(QStringLiteral("again"))).ok);
+    engine.translate(request(QStringLiteral("Hello")));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QVERIFY(finished.takeFirst().at(0).value<TranslateResult>().ok);
+    QCOMPARE(prepared.count(), 0);
+    // And a running request refuses a translator.
+    engine.translate(request(QStringLiteral("Hello")));
+    QVERIFY(!engine.acquireBlockTranslator(&error));
+    QCOMPARE(error, kBusyAsync);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QVERIFY(engine.acquireBlockTranslator(&error));
+}
+
+void TestHyMtEngine::blockTranslatorStopsAndCutsOff()
+{
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.endless()));
+    std::unique_ptr<BlockTranslator> translator = engine.acquireBlockTranslator();
+    QVERIFY(translator);
+    QList<BlockAnswer> answers = translator->translate({request(QStringLiteral("go on"))}, nullptr);
+    QCOMPARE(answers.size(), 1);
+    QVERIFY(answers[0].ok);
+    QVERIFY(answers[0].reachedLimit);
+    QCOMPARE(answers[0].generatedTokens, 1024);
+    QCOMPARE(answers[0].text, QString(1024, QLatin1Char('a')));
+
+    std::atomic<bool> stop{false};
+    int steps = 0;
+    answers = translator->translate({request(QStringLiteral("one")), request(QStringLiteral("two")),
+                                     request(QStringLiteral("three"))},
+                                    &stop, [&](int) { stop = ++steps == 5; });
+    QCOMPARE(steps, 5);
+    for (const BlockAnswer &answer : answers) {
+        QVERIFY(!answer.ok);
+        QCOMPARE(answer.error, QStringLiteral("Translation stopped"));
+    }
+}
+
+void TestHyMtEngine::blockTranslatorCountsPromptTokens()
+{
+    llama_model_params params = llama_model_default_params();
+    params.vocab_only = true;
+    llama_model_ptr vocabModel(llama_model_load_from_file(QFile::encodeName(m_models.chain()).constData(), params));
+    QVERIFY(vocabModel);
+    const llama_vocab *vocab = llama_model_get_vocab(vocabModel.get());
+    // The oracle: the library's tokenizer on the template's text of the prompt translateSync sends.
+    auto expectedTokens = [vocab](const TranslateRequest &r) {
+        const QString text = r.text.trimmed();
+        const int source = r.sourceLanguage == 0 ? detectLanguage(text) : r.sourceLanguage;
+        const QByteArray formatted =
+            chatMlFormatted(buildTranslatePrompt(text, source, r.targetLanguage, r.style, r.glossary).toUtf8());
+        return -llama_tokenize(vocab, formatted.constData(), int32_t(formatted.size()), nullptr, 0, true, true);
+    };
+    HyMtEngine engine;
+    QVERIFY(engine.loadModel(m_models.chain()));
+    std::unique_ptr<BlockTranslator> translator = engine.acquireBlockTranslator();
+    QVERIFY(translator);
+    TranslateRequest technical = request(QStringLiteral("  The pump delivers 3 bar.  "));
+    technical.style = 1;
+    technical.targetLanguage = 3;
+    TranslateRequest glossary = request(QStringLiteral("世界和平"));
+    glossary.glossary = QStringLiteral("世界 = world");
+    for (const TranslateRequest &r : {request(QStringLiteral("Hello")), technical, glossary}) {
+        const int counted = translator->promptTokens(r);
+        QVERIFY(counted > 20);
+        QCOMPARE(counted, expectedTokens(r));
+    }
+    QCOMPARE(translator->promptTokens(request(QStringLiteral("  "))), -1);
+}
+
+void TestHyMtEngine::modelIdentityFollowsTheContent()
+{
+    auto identityOf = [](const QString &path) {
+        HyMtEngine engine;
+        if (!engine.loadModel(path))
+            return QStringLiteral("(not loaded)");
+        std::unique_ptr<BlockTranslator> translator = engine.acquireBlockTranslator();
+        return translator ? translator->modelIdentity() : QStringLiteral("(no translator)");
+    };
+    const QString chain = identityOf(m_models.chain());
+    QVERIFY2(chain.startsWith(QStringLiteral("gguf-%1-").arg(QFileInfo(m_models.chain()).size())), qPrintable(chain));
+    // A copy under a random name, as an unscrambled model is loaded, is the same model.
+    QCOMPARE(identityOf(copyOf(m_models.chain(), QStringLiteral("tmp-8f3a1c.gguf"))), chain);
+    // The chain model without its template differs in a few bytes only.
+    QVERIFY(identityOf(m_models.chainNoTemplate()) != chain);
+    QVERIFY(identityOf(m_models.medium()) != chain);
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestHyMtEngine)

@@ -61,6 +61,7 @@ private slots:
     void parallelAnswersReachTheAnswerLimit();
     void parallelRequestsKeepTheContextLimit();
     void parallelStopEndsWithinAStep();
+    void sequenceWithoutRoomStartsAgain();
     void parallelSequencesShareTheKeptInstruction();
     void promptTokensAreCountedAsFormatted();
 
@@ -584,9 +585,9 @@ void TestLlamaRuntime::threadsAreThePhysicalCoresAllowed()
 
 namespace {
 
-RuntimeSettings parallelSettings(int sequences, bool greedy)
+RuntimeSettings parallelSettings(int sequences, bool greedy, bool shipped = true)
 {
-    RuntimeSettings settings = RuntimeSettings::shipped();
+    RuntimeSettings settings = shipped ? RuntimeSettings::shipped() : RuntimeSettings::libraryDefaults();
     settings.parallelSequences = sequences;
     settings.greedy = greedy;
     return settings;
@@ -619,15 +620,18 @@ void TestLlamaRuntime::parallelAnswersAreTheOneAtATimeAnswers_data()
     QTest::addColumn<int>("sequences");
     QTest::addColumn<int>("prompts");
     QTest::addColumn<int>("answerLimit"); // 0: the model's own end
+    QTest::addColumn<bool>("shipped");    // false: the library's defaults, without prefix reuse
     // Answers that depend on their prompt: one that comes back to another prompt shows. Kept
     // short: the library's kernels for several tokens at a time round differently from those for
     // one, and after a few hundred tokens the fixture's random logits come close enough for that to
     // change a token.
-    QTest::newRow("prompt-dependent, 3 sequences, 8 prompts") << m_models.promptDependent() << true << 3 << 8 << 60;
-    QTest::newRow("prompt-dependent, 4 sequences, 5 prompts") << m_models.promptDependent() << true << 4 << 5 << 80;
-    QTest::newRow("prompt-dependent, 1 sequence, 3 prompts") << m_models.promptDependent() << true << 1 << 3 << 40;
+    QTest::newRow("prompt-dependent, 3 sequences, 8 prompts") << m_models.promptDependent() << true << 3 << 8 << 60 << true;
+    QTest::newRow("prompt-dependent, 4 sequences, 5 prompts") << m_models.promptDependent() << true << 4 << 5 << 80 << true;
+    QTest::newRow("prompt-dependent, 1 sequence, 3 prompts") << m_models.promptDependent() << true << 1 << 3 << 40 << true;
+    QTest::newRow("prompt-dependent, library defaults, 3 sequences, 5 prompts")
+        << m_models.promptDependent() << true << 3 << 5 << 50 << false;
     // The program's sampling chain, one per sequence, and characters split across tokens.
-    QTest::newRow("chain, sampled, 3 sequences, 7 prompts") << m_models.chain() << false << 3 << 7 << 0;
+    QTest::newRow("chain, sampled, 3 sequences, 7 prompts") << m_models.chain() << false << 3 << 7 << 0 << true;
 }
 
 void TestLlamaRuntime::parallelAnswersAreTheOneAtATimeAnswers()
@@ -637,12 +641,13 @@ void TestLlamaRuntime::parallelAnswersAreTheOneAtATimeAnswers()
     QFETCH(int, sequences);
     QFETCH(int, prompts);
     QFETCH(int, answerLimit);
+    QFETCH(bool, shipped);
     std::vector<ParallelPrompt> requests = translationPrompts(prompts);
     for (size_t i = 0; i < requests.size(); ++i) // answers of different lengths too
         requests[i].answerLimit = answerLimit > 0 ? answerLimit + int(i % 3) * 7 : 0;
 
     LlamaRuntime single;
-    QVERIFY(single.load(model, 0, parallelSettings(1, greedy)));
+    QVERIFY(single.load(model, 0, parallelSettings(1, greedy, shipped)));
     QStringList expected;
     for (const ParallelPrompt &request : requests) {
         GenerationControl control;
@@ -658,7 +663,7 @@ void TestLlamaRuntime::parallelAnswersAreTheOneAtATimeAnswers()
         QCOMPARE(QSet<QString>(expected.begin(), expected.end()).size(), prompts);
 
     LlamaRuntime parallel;
-    QVERIFY(parallel.load(model, 0, parallelSettings(sequences, greedy)));
+    QVERIFY(parallel.load(model, 0, parallelSettings(sequences, greedy, shipped)));
     QCOMPARE(parallel.parallelSequences(), sequences);
     int stepTokens = 0;
     ParallelControl control;
@@ -733,6 +738,33 @@ void TestLlamaRuntime::parallelRequestsKeepTheContextLimit()
         QCOMPARE(answers[i].generatedTokens, int(texts[int(i)].size()));
         QCOMPARE(answers[i].error, i == 0 ? kContextError : QString());
     }
+}
+
+void TestLlamaRuntime::sequenceWithoutRoomStartsAgain()
+{
+    // Two sequences of 4000 and 500 prompt tokens and 94 answer tokens each do not fit the memory
+    // of two: midway the one started last gives its memory up, and answers in full once the other
+    // is done.
+    const int overhead = tokenCount(chatMlFormatted(QByteArray()));
+    auto ofTokens = [overhead](int tokens, char filler) {
+        return ParallelPrompt{QString(tokens - overhead, QLatin1Char(filler)), 0, 0};
+    };
+    const int answerTokens = int(mediumModelAnswer().size());
+    QVERIFY(4000 + 500 + 2 * answerTokens > RuntimeSettings::contextCells(2));
+    LlamaRuntime runtime;
+    QVERIFY(runtime.load(m_models.medium(), 0, parallelSettings(2, false)));
+    int stepTokens = 0;
+    ParallelControl control;
+    control.onStep = [&stepTokens](int tokens) { stepTokens += tokens; };
+    const std::vector<ParallelAnswer> answers =
+        runtime.generateParallel({ofTokens(4000, 'x'), ofTokens(500, 'y')}, control);
+    for (const ParallelAnswer &answer : answers) {
+        QCOMPARE(answer.text, mediumModelAnswer());
+        QCOMPARE(answer.generatedTokens, answerTokens);
+        QVERIFY(!answer.cutOff);
+    }
+    // The tokens generated before the memory ran out were generated again.
+    QVERIFY2(stepTokens > 2 * answerTokens + 10, qPrintable(QString::number(stepTokens)));
 }
 
 void TestLlamaRuntime::parallelStopEndsWithinAStep()
