@@ -479,7 +479,7 @@ void TestHyMtEngine::blockTranslatorHoldsTheEngine()
     QVERIFY(engine.isBusy());
     // Every other request is refused while it lives, and no instruction is prepared.
     QVERIFY(!engine.acquireBlockTranslator(&error));
-    QCOMPARE(error, kBusyAsync);
+    QCOMPARE(error, QStringLiteral("Engine busy"));
     QSignalSpy finished(&engine, &HyMtEngine::translateFinished);
     engine.translate(request(QStringLiteral("Hello")));
     QCOMPARE(finished.count(), 1);
@@ -522,7 +522,7 @@ void TestHyMtEngine::blockTranslatorHoldsTheEngine()
     // And a running request refuses a translator.
     engine.translate(request(QStringLiteral("Hello")));
     QVERIFY(!engine.acquireBlockTranslator(&error));
-    QCOMPARE(error, kBusyAsync);
+    QCOMPARE(error, QStringLiteral("Engine busy"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     QVERIFY(engine.acquireBlockTranslator(&error));
 }
