@@ -11,7 +11,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TESSARO_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${TESSARO_FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(docx pdf glossary_csv settings model_header)
+[ ${#targets[@]} -gt 0 ] || targets=(docx pdf glossary_csv settings model_header text_blocks docx_blocks)
 "$root/scripts/setup.sh" --no-build
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTESSARO_BUILD_BENCH=OFF -DTESSARO_BUILD_TESTS=ON
