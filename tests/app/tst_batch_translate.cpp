@@ -94,6 +94,13 @@ QString outputOf(const QString &source)
     return source + QStringLiteral(".translated.txt");
 }
 
+// What a document of `count` paragraphs, each followed by an empty line, gives when every
+// paragraph is answered with `answer`.
+QByteArray answeredParagraphs(const QString &answer, int count)
+{
+    return (QStringList(count, answer).join(QStringLiteral("\n\n")) + QStringLiteral("\n\n")).toUtf8();
+}
+
 // The text output of `source` when every block that carries text is answered with `answer`: the
 // document's own structure, read by the document reader the batch uses.
 QByteArray outputWithAnswers(const QString &source, const QString &answer)
@@ -601,10 +608,7 @@ void TestBatchTranslate::aRunAfterCancelTranslatesOnlyTheMissingBlocks()
     QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("Batch: %1 blocks translated, %2 taken from earlier runs").arg(40 - kept).arg(kept));
-    QStringList answers;
-    for (int i = 0; i < 40; ++i)
-        answers.append(test::mediumModelAnswer());
-    QCOMPARE(QString::fromUtf8(readBytes(outputOf(path))), answers.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n"));
+    QCOMPARE(readBytes(outputOf(path)), answeredParagraphs(test::mediumModelAnswer(), 40));
 }
 
 void TestBatchTranslate::aRunAfterTheProgramWasKilledTranslatesOnlyTheMissingBlocks()
@@ -638,10 +642,7 @@ void TestBatchTranslate::aRunAfterTheProgramWasKilledTranslatesOnlyTheMissingBlo
     QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("Batch: %1 blocks translated, %2 taken from earlier runs").arg(40 - kept).arg(kept));
-    QStringList answers;
-    for (int i = 0; i < 40; ++i)
-        answers.append(test::mediumModelAnswer());
-    QCOMPARE(QString::fromUtf8(readBytes(outputOf(path))), answers.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n"));
+    QCOMPARE(readBytes(outputOf(path)), answeredParagraphs(test::mediumModelAnswer(), 40));
 }
 
 void TestBatchTranslate::clearHistoryForgetsTheTranslatedBlocks()
