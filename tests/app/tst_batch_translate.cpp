@@ -21,6 +21,7 @@
 
 #include <QElapsedTimer>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -75,6 +76,16 @@ QString expectedSummary(int succeeded, int total, const QStringList &failures = 
     if (!failures.isEmpty())
         summary += QStringLiteral("\n\nFailed: ") + failures.join(QLatin1Char('\n'));
     return summary;
+}
+
+// The blocks of file `file` (from 1) that a progress label says are done; -1 for another file.
+// Labels can be passed over when the dialog's own event processing shows a newer one first, so
+// tests act on "at least", never on one exact step.
+int blocksDone(const QString &label, int file)
+{
+    static const QRegularExpression pattern(QStringLiteral("File (\\d+) of \\d+ · block (\\d+) of"));
+    const QRegularExpressionMatch match = pattern.match(label);
+    return match.hasMatch() && match.captured(1).toInt() == file ? match.captured(2).toInt() : -1;
 }
 
 QByteArray readBytes(const QString &path)
@@ -524,7 +535,7 @@ void TestBatchTranslate::cancelStopsTheDocumentInProgress()
 
     QElapsedTimer sinceCancel;
     ProgressWatcher watcher([&sinceCancel](QProgressDialog &dialog, const QString &label) {
-        if (!sinceCancel.isValid() && label.contains(QLatin1String("File 2 of 5 · block 3 of"))) {
+        if (!sinceCancel.isValid() && blocksDone(label, 2) >= 3) {
             sinceCancel.start();
             dialog.cancel();
         }
@@ -596,7 +607,7 @@ void TestBatchTranslate::aRunAfterCancelTranslatesOnlyTheMissingBlocks()
     const QString path = writeText(QStringLiteral("report.txt"), text);
     {
         ProgressWatcher watcher([](QProgressDialog &dialog, const QString &label) {
-            if (label.contains(QLatin1String("block 10 of 40")))
+            if (blocksDone(label, 1) >= 10 && !dialog.wasCanceled())
                 dialog.cancel();
         });
         QCOMPARE(runBatch(window.get(), {path}), expectedSummary(0, 1, {QStringLiteral("report.txt: Cancelled")}));
@@ -674,7 +685,9 @@ void TestBatchTranslate::cancelDuringPdfExtractionFailsThatFile()
     const QString last = writeText(QStringLiteral("last.txt"), "After the PDF");
 
     ProgressWatcher watcher([](QProgressDialog &dialog, const QString &label) {
-        if (label.startsWith(QStringLiteral("long.pdf · extracting text 2/300\n")))
+        static const QRegularExpression page(QStringLiteral("^long\\.pdf · extracting text (\\d+)/300\n"));
+        const QRegularExpressionMatch match = page.match(label);
+        if (match.hasMatch() && match.captured(1).toInt() >= 2 && !dialog.wasCanceled())
             dialog.cancel();
     });
     QCOMPARE(runBatch(window.get(), {first, pdf, last}),
@@ -731,11 +744,16 @@ void TestBatchTranslate::scannedPdfIsRecognisedOnceOcrIsReady()
     ProgressWatcher watcher;
     QCOMPARE(runBatch(window.get(), {scan, blank}),
              expectedSummary(1, 2, {QStringLiteral("blank-scan.pdf: OCR could not recognize any text")}));
-    // Every paragraph of every page is one answer, the paragraphs apart by an empty line.
+    // Every paragraph of every page is answered, the paragraphs apart by an empty line; a
+    // paragraph longer than a request (the Chinese lines take three byte tokens a character) is
+    // answered piece by piece, the answers joined by a space.
     const QStringList paragraphs = QString::fromUtf8(readBytes(outputOf(scan))).split(QStringLiteral("\n\n"));
     QVERIFY2(paragraphs.size() >= 2, qPrintable(paragraphs.join(QLatin1Char('|'))));
-    for (const QString &paragraph : paragraphs)
-        QCOMPARE(paragraph, test::chainModelAnswer());
+    const QString answer = test::chainModelAnswer();
+    for (const QString &paragraph : paragraphs) {
+        const int pieces = int((paragraph.size() + 1) / (answer.size() + 1));
+        QCOMPARE(paragraph, QStringList(pieces, answer).join(QLatin1Char(' ')));
+    }
     QCOMPARE(historySources(), QStringLiteral("0|[batch] scan.pdf"));
     const QStringList labels = watcher.labels();
     const QStringList expected{QStringLiteral("Translating: scan.pdf"),
