@@ -184,6 +184,19 @@ void BatchRun::stopRun()
 
 void BatchRun::showProgress(const PipelineProgress &progress)
 {
+    // A modal dialog's setValue turns the event loop, which may bring the next step in here
+    // before this one is through: it waits its turn, so that every step is shown in order.
+    m_waiting.append(progress);
+    if (m_showing)
+        return;
+    m_showing = true;
+    while (!m_waiting.isEmpty())
+        showStep(m_waiting.takeFirst());
+    m_showing = false;
+}
+
+void BatchRun::showStep(const PipelineProgress &progress)
+{
     if (!m_dialog)
         return;
     // The dialog's cancel() (Escape, or a caller) sets wasCanceled without the canceled signal.

@@ -47,6 +47,7 @@ public:
 private:
     struct Shared;
     void showProgress(const PipelineProgress &progress);
+    void showStep(const PipelineProgress &progress);
     void stopRun();
     void recordOutcome(const DocumentOutcome &outcome);
     PdfReadOptions pdfOptionsNow() const;
@@ -62,6 +63,8 @@ private:
     std::shared_ptr<Shared> m_shared;
     QProgressDialog *m_dialog = nullptr;
     Result m_result;
+    QList<PipelineProgress> m_waiting; // steps to show once the one being shown is through
+    bool m_showing = false;
 };
 
 } // namespace tessaro
