@@ -30,7 +30,8 @@ QList<int> boundaries(QTextBoundaryFinder::BoundaryType type, const QString &tex
 BlockSplitter::BlockSplitter(Measure measure, int maxRequestTokens)
     : m_measure(std::move(measure))
     , m_limit(maxRequestTokens)
-    , m_overhead(qMax(0, tokens(QString())))
+    // Measured on one character, since an engine may not measure a request without text.
+    , m_overhead(qMax(0, tokens(QStringLiteral("x")) - 1))
 {
 }
 

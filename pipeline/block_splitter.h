@@ -31,7 +31,7 @@ private:
 
     Measure m_measure;
     int m_limit;
-    int m_overhead; // tokens of a request with no text
+    int m_overhead; // tokens of a request less those of its text
 };
 
 // The translations of a block's pieces as one text: separated by a space, or by nothing where the

@@ -264,6 +264,7 @@ private slots:
     void cancelDuringPdfExtractionFailsThatFile();
     void scannedPdfIsRecognisedOnceOcrIsReady();
     void aDocumentBeyondTheContextIsSplitAndJoined();
+    void longTextAndMarkdownAreTranslatedWhole();
     void anAnswerAtTheLimitFailsItsDocument();
     void runningTranslationMakesTheEngineRefuse();
     void closedHistoryStillCountsTheDocument();
@@ -780,6 +781,46 @@ void TestBatchTranslate::aDocumentBeyondTheContextIsSplitAndJoined()
     // Each piece leaves room for its answer: at most half the 1024-token answer limit of text.
     QVERIFY2(pieces >= 5000 / (LlamaRuntime::kMaxGeneratedTokens / 2), qPrintable(QString::number(pieces)));
     QCOMPARE(window->history()->count(), 1);
+}
+
+void TestBatchTranslate::longTextAndMarkdownAreTranslatedWhole()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
+    QVERIFY(window->engine()->isReady());
+    // 20,000 words: 200 paragraphs of 100, each one request (a byte token a character).
+    QByteArray text;
+    for (int p = 0; p < 200; ++p) {
+        for (int w = 0; w < 100; ++w)
+            text += "w" + QByteArray::number((p * 100 + w) % 97) + (w == 99 ? ".\n\n" : " ");
+    }
+    const QString plain = writeText(QStringLiteral("book.txt"), text);
+    // A long Markdown file: headings, lists, a quote, a table and code, 20 times over.
+    QByteArray markdown;
+    for (int i = 0; i < 20; ++i) {
+        markdown += "## Chapter " + QByteArray::number(i) + "\n\nSome prose with `inline code` and a "
+                    "[link](https://example.org/" + QByteArray::number(i) + ").\n\n"
+                    "- first point\n- second point\n\n1. step one\n2. step two\n\n> A quoted line.\n\n"
+                    "| Name | Value |\n|------|-------|\n| alpha | beta |\n\n```\nkeep(this);\n```\n\n";
+    }
+    const QString md = writeText(QStringLiteral("guide.md"), markdown);
+
+    QCOMPARE(runBatch(window.get(), {plain, md}), expectedSummary(2, 2));
+    const QString answer = test::chainModelAnswer();
+    QCOMPARE(readBytes(outputOf(plain)), answeredParagraphs(answer, 200));
+    const QString translated = QString::fromUtf8(readBytes(outputOf(md)));
+    QCOMPARE(translated.toUtf8(), outputWithAnswers(md, answer));
+    // The markup and the code stand as they were, around one answer per block.
+    QCOMPARE(translated.count(QStringLiteral("## ")), 20);
+    QCOMPARE(translated.count(QStringLiteral("\n- ")), 40);
+    QCOMPARE(translated.count(QStringLiteral("\n1. ")), 20);
+    QCOMPARE(translated.count(QStringLiteral("\n> ")), 20);
+    QCOMPARE(translated.count(QStringLiteral("|------|-------|")), 20);
+    QCOMPARE(translated.count(QStringLiteral("```\nkeep(this);\n```")), 20);
+    QCOMPARE(translated.count(QStringLiteral("`inline code`")), 20);
+    QCOMPARE(translated.count(QStringLiteral("(https://example.org/")), 20);
+    QVERIFY(!translated.contains(QLatin1String("Chapter")));
+    QVERIFY(!translated.contains(QLatin1String("point")));
 }
 
 void TestBatchTranslate::anAnswerAtTheLimitFailsItsDocument()

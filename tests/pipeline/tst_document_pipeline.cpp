@@ -20,6 +20,9 @@ class GuillemetTranslator : public BlockTranslator {
 public:
     int promptTokens(const TranslateRequest &request) override
     {
+        // As the engine: a request without text is none it can measure.
+        if (request.text.trimmed().isEmpty())
+            return -1;
         return kInstructionTokens + int(request.glossary.size() + request.text.size());
     }
     int contextTokens() const override { return 400; }
@@ -172,6 +175,9 @@ void TestDocumentPipeline::aLongBlockIsSplitAndJoined()
     for (const TranslateRequest &request : qAsConst(m_translator.seen)) {
         // Each piece leaves its answer room: at most half the answer limit of text.
         QVERIFY(m_translator.promptTokens(request) <= GuillemetTranslator::kInstructionTokens + 50);
+        // The instruction's tokens are not counted against the text's share: two sentences fit.
+        if (&request != &m_translator.seen.last())
+            QVERIFY2(request.text.size() > 20, qPrintable(request.text));
         QVERIFY(request.text.endsWith(QLatin1Char('.'))); // cut at sentence ends
         pieces.append(QStringLiteral("«%1»").arg(request.text));
     }
