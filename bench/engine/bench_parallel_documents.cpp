@@ -8,6 +8,13 @@
 // Defaults: 32 blocks and the shipped settings. The model (about 1.3 GB) is written once into
 // ~/.cache/tessaro-bench/. Goals: >= 2.5 times the tokens per second on 8 or more cores, a peak of
 // at most 1.8 times the model file.
+//
+// Measured on a 15-core machine shared with other builds, 32 blocks, 8 sequences: at 12 threads
+// 35.7 against 63.9 tokens/s (1.79 times), a peak of 1,820 MiB for the 1,209 MiB file (1.51); at
+// the shipped 15 threads 9.8 against 82.5, since one request at a time, spinning on every core,
+// loses the most to another process. No block's answer was the same both ways: the library
+// rounds several tokens' products differently from one token's, and the random weights' logits lie
+// close enough for that to change a token, mostly within the first hundred characters.
 #include "bench_model_writer.h"
 #include "bench_process_memory.h"
 #include "llama_runtime.h"
