@@ -163,12 +163,21 @@ RuntimeSettings RuntimeSettings::shipped()
     settings.memory = Memory::ReadRepacked;
     settings.reusePrefix = true;
     settings.parallelSequences = parallelSequencesFor(physicalCoreCount());
+    // Keys and values stay F16: Q8_0 measured 232 MiB less at the peak of 8 sequences and 4 % fewer
+    // tokens/s, and would change the answers of single requests too.
     return settings;
 }
 
 int RuntimeSettings::parallelSequencesFor(int physicalCores)
 {
-    return std::clamp(physicalCores / 2, 1, 8);
+    // Measured with bench_parallel_documents (a 32-block document, greedy, on a 15-core machine
+    // with other work on it): at 12 threads 8 sequences gave 66 generated tokens/s, 12 gave 66 and
+    // 16 gave 71, against 33 one request at a time, while 16 took 270 MiB more at the peak; on 4
+    // cores 4 sequences gave 1.2 times the tokens/s of one at a time. Below 4 cores batching the
+    // model's matrix products gains next to nothing and would only cost memory.
+    if (physicalCores >= 8)
+        return 8;
+    return physicalCores >= 4 ? 4 : 1;
 }
 
 int RuntimeSettings::contextCells(int parallelSequences)

@@ -4,10 +4,17 @@
 // model. Prints generated tokens per second of both, their ratio, the sequences used, whether every
 // block got the same answer both ways, and the peak resident memory against the model file.
 //
-// Usage: bench_parallel_documents [blocks] [--sequences N] [--kv f16|q8_0] [--threads N]
+// Usage: bench_parallel_documents [blocks] [--sequences N] [--kv f16|q8_0] [--threads N] [--parallel-only]
 // Defaults: 32 blocks and the shipped settings. The model (about 1.3 GB) is written once into
 // ~/.cache/tessaro-bench/. Goals: >= 2.5 times the tokens per second on 8 or more cores, a peak of
 // at most 1.8 times the model file.
+//
+// Measured on a 15-core machine shared with other builds, 32 blocks, 8 sequences: at 12 threads
+// 35.7 against 63.9 tokens/s (1.79 times), a peak of 1,820 MiB for the 1,209 MiB file (1.51); at
+// the shipped 15 threads 9.8 against 82.5, since one request at a time, spinning on every core,
+// loses the most to another process. No block's answer was the same both ways: the library
+// rounds several tokens' products differently from one token's, and the random weights' logits lie
+// close enough for that to change a token, mostly within the first hundred characters.
 #include "bench_model_writer.h"
 #include "bench_process_memory.h"
 #include "llama_runtime.h"
@@ -95,6 +102,7 @@ int main(int argc, char *argv[])
     RuntimeSettings settings = RuntimeSettings::shipped();
     settings.greedy = true;
     int blocks = 32;
+    bool parallelOnly = false; // for sweeps of the settings: the reference is measured once
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--sequences") && i + 1 < args.size())
@@ -104,6 +112,8 @@ int main(int argc, char *argv[])
         else if (args[i] == QLatin1String("--kv") && i + 1 < args.size())
             settings.kvCache = args[++i] == QLatin1String("q8_0") ? RuntimeSettings::KvCache::Q8_0
                                                                  : RuntimeSettings::KvCache::F16;
+        else if (args[i] == QLatin1String("--parallel-only"))
+            parallelOnly = true;
         else if (args[i].toInt() > 0)
             blocks = args[i].toInt();
     }
@@ -162,6 +172,8 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     for (const ParallelPrompt &prompt : prompts) {
+        if (parallelOnly)
+            break;
         GenerationControl control;
         control.instructionLength = prompt.instructionLength;
         control.answerLimit = prompt.answerLimit;
@@ -186,6 +198,8 @@ int main(int argc, char *argv[])
     QStringList differences; // where a differing answer leaves the other, in characters
     for (size_t b = 0; b < parallel.size(); ++b) {
         parallelTokens += parallel[b].generatedTokens;
+        if (parallelOnly)
+            continue;
         const QString answer = parallel[b].text + parallel[b].error;
         if (answer == single[int(b)]) {
             ++equal;
@@ -199,10 +213,12 @@ int main(int argc, char *argv[])
     const long parallelKib = bench::processStatusKib("VmHWM:");
     std::printf("parallel:      %6d tokens in %7.1f s = %7.2f tokens/s in %d steps (load average %.2f)\n",
                 parallelTokens, parallelSeconds, parallelTokens / parallelSeconds, steps, loadAverage());
-    std::printf("ratio parallel / one at a time: %.2f (goal >= 2.5 on >= 8 cores)\n",
-                (parallelTokens / parallelSeconds) / (singleTokens / singleSeconds));
-    std::printf("answers equal both ways: %d of %d blocks\n", equal, int(parallel.size()));
-    if (!differences.isEmpty())
+    if (!parallelOnly) {
+        std::printf("ratio parallel / one at a time: %.2f (goal >= 2.5 on >= 8 cores)\n",
+                    (parallelTokens / parallelSeconds) / (singleTokens / singleSeconds));
+        std::printf("answers equal both ways: %d of %d blocks\n", equal, int(parallel.size()));
+    }
+    if (!parallelOnly && !differences.isEmpty())
         std::printf("  the others agree for their first characters of all (the library's kernels round batches "
                     "differently, and random logits lie close): %s\n",
                     qPrintable(differences.join(QLatin1Char(' '))));
