@@ -757,7 +757,7 @@ void TestBatchTranslate::scannedPdfIsRecognisedOnceOcrIsReady()
     }
     QCOMPARE(historySources(), QStringLiteral("0|[batch] scan.pdf"));
     const QStringList labels = watcher.labels();
-    const QStringList expected{QStringLiteral("Translating: scan.pdf"),
+    const QStringList expected{QStringLiteral("Batch translating…"), QStringLiteral("Translating: scan.pdf"),
                                QStringLiteral("scan.pdf · extracting text 1/2"),
                                QStringLiteral("scan.pdf · extracting text 2/2"), QStringLiteral("scan.pdf · OCR 1/2"),
                                QStringLiteral("scan.pdf · OCR 2/2")};
@@ -788,11 +788,12 @@ void TestBatchTranslate::longTextAndMarkdownAreTranslatedWhole()
     auto window = makeWindow(m_models.chain());
     QVERIFY(window);
     QVERIFY(window->engine()->isReady());
-    // 20,000 words: 200 paragraphs of 100, each one request (a byte token a character).
+    // 20,000 words: 400 paragraphs of 50, each one request (the fixture's tokenizer takes a byte
+    // token a character, three for a space).
     QByteArray text;
-    for (int p = 0; p < 200; ++p) {
-        for (int w = 0; w < 100; ++w)
-            text += "w" + QByteArray::number((p * 100 + w) % 97) + (w == 99 ? ".\n\n" : " ");
+    for (int p = 0; p < 400; ++p) {
+        for (int w = 0; w < 50; ++w)
+            text += "w" + QByteArray::number((p * 50 + w) % 97) + (w == 49 ? ".\n\n" : " ");
     }
     const QString plain = writeText(QStringLiteral("book.txt"), text);
     // A long Markdown file: headings, lists, a quote, a table and code, 20 times over.
@@ -807,7 +808,7 @@ void TestBatchTranslate::longTextAndMarkdownAreTranslatedWhole()
 
     QCOMPARE(runBatch(window.get(), {plain, md}), expectedSummary(2, 2));
     const QString answer = test::chainModelAnswer();
-    QCOMPARE(readBytes(outputOf(plain)), answeredParagraphs(answer, 200));
+    QCOMPARE(readBytes(outputOf(plain)), answeredParagraphs(answer, 400));
     const QString translated = QString::fromUtf8(readBytes(outputOf(md)));
     QCOMPARE(translated.toUtf8(), outputWithAnswers(md, answer));
     // The markup and the code stand as they were, around one answer per block.
