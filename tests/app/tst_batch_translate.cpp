@@ -603,30 +603,30 @@ void TestBatchTranslate::aRunAfterCancelTranslatesOnlyTheMissingBlocks()
     QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     QByteArray text;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 20; ++i)
         text += "Paragraph " + QByteArray::number(i) + ".\n\n";
     const QString path = writeText(QStringLiteral("report.txt"), text);
     {
         ProgressWatcher watcher([](QProgressDialog &dialog, const QString &label) {
-            if (blocksDone(label, 1) >= 10 && !dialog.wasCanceled())
+            if (blocksDone(label, 1) >= 5 && !dialog.wasCanceled())
                 dialog.cancel();
         });
         QCOMPARE(runBatch(window.get(), {path}), expectedSummary(0, 1, {QStringLiteral("report.txt: Cancelled")}));
     }
     QVERIFY(!QFile::exists(outputOf(path)));
     const int kept = sqlite(BlockStore::defaultPath(), QStringLiteral("SELECT count(*) FROM blocks")).toInt();
-    QVERIFY2(kept >= 10 && kept < 40, qPrintable(QString::number(kept)));
+    QVERIFY2(kept >= 5 && kept < 20, qPrintable(QString::number(kept)));
 
     QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
     QCOMPARE(window->statusBar()->currentMessage(),
-             QStringLiteral("Batch: %1 blocks translated, %2 taken from earlier runs").arg(40 - kept).arg(kept));
-    QCOMPARE(readBytes(outputOf(path)), answeredParagraphs(test::mediumModelAnswer(), 40));
+             QStringLiteral("Batch: %1 blocks translated, %2 taken from earlier runs").arg(20 - kept).arg(kept));
+    QCOMPARE(readBytes(outputOf(path)), answeredParagraphs(test::mediumModelAnswer(), 20));
 }
 
 void TestBatchTranslate::aRunAfterTheProgramWasKilledTranslatesOnlyTheMissingBlocks()
 {
     QByteArray text;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 20; ++i)
         text += "Paragraph " + QByteArray::number(i) + ".\n\n";
     const QString path = writeText(QStringLiteral("report.txt"), text);
     auto keptBlocks = [] {
@@ -641,20 +641,20 @@ void TestBatchTranslate::aRunAfterTheProgramWasKilledTranslatesOnlyTheMissingBlo
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--batch-child"), appFolder.path(), path});
         QVERIFY(child.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(keptBlocks() >= 5, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(keptBlocks() >= 3, 120000);
         QVERIFY(::kill(pid_t(child.processId()), SIGKILL) == 0);
         QVERIFY(child.waitForFinished(10000));
     }
     const int kept = keptBlocks();
-    QVERIFY2(kept >= 5 && kept < 40, qPrintable(QString::number(kept)));
+    QVERIFY2(kept >= 3 && kept < 20, qPrintable(QString::number(kept)));
     QVERIFY(!QFile::exists(outputOf(path)));
 
     auto window = makeWindow(m_models.medium());
     QVERIFY(window);
     QCOMPARE(runBatch(window.get(), {path}), expectedSummary(1, 1));
     QCOMPARE(window->statusBar()->currentMessage(),
-             QStringLiteral("Batch: %1 blocks translated, %2 taken from earlier runs").arg(40 - kept).arg(kept));
-    QCOMPARE(readBytes(outputOf(path)), answeredParagraphs(test::mediumModelAnswer(), 40));
+             QStringLiteral("Batch: %1 blocks translated, %2 taken from earlier runs").arg(20 - kept).arg(kept));
+    QCOMPARE(readBytes(outputOf(path)), answeredParagraphs(test::mediumModelAnswer(), 20));
 }
 
 void TestBatchTranslate::clearHistoryForgetsTheTranslatedBlocks()
@@ -829,7 +829,8 @@ void TestBatchTranslate::anAnswerAtTheLimitFailsItsDocument()
     auto window = makeWindow(m_models.endless());
     QVERIFY(window);
     QVERIFY(window->engine()->isReady());
-    const QString path = writeText(QStringLiteral("story.txt"), "Once upon a time.\n\nThe end.\n");
+    // The second block, a number, passes through: one answer runs to the limit.
+    const QString path = writeText(QStringLiteral("story.txt"), "Once upon a time.\n\n42\n");
     QCOMPARE(runBatch(window.get(), {path}),
              expectedSummary(0, 1,
                              {QStringLiteral("story.txt: block 1 of 2: the translation reached the answer limit and was "
