@@ -27,12 +27,14 @@ QList<int> boundaries(QTextBoundaryFinder::BoundaryType type, const QString &tex
 
 } // namespace
 
-BlockSplitter::BlockSplitter(Measure measure, int maxRequestTokens)
+BlockSplitter::BlockSplitter(Measure measure, int maxRequestTokens, int maxTextTokens)
     : m_measure(std::move(measure))
-    , m_limit(maxRequestTokens)
     // Measured on one character, since an engine may not measure a request without text.
     , m_overhead(qMax(0, tokens(QStringLiteral("x")) - 1))
 {
+    const qint64 textLimit = qint64(m_overhead) + maxTextTokens;
+    // A request must hold at least one token of text, whatever the limits say.
+    m_limit = int(qMax<qint64>(qMin<qint64>(maxRequestTokens, textLimit), m_overhead + 1));
 }
 
 int BlockSplitter::tokens(const QString &piece) const

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <functional>
 
 namespace tessaro {
@@ -17,8 +18,9 @@ public:
     // engine cannot tell, in which case a piece's length in characters stands in for its tokens.
     using Measure = std::function<int(const QString &piece)>;
 
-    // A piece fits when its request takes at most `maxRequestTokens`.
-    BlockSplitter(Measure measure, int maxRequestTokens);
+    // A piece fits when its request takes at most `maxRequestTokens` and its text (the request
+    // less what a request with a one-character text takes) at most `maxTextTokens`.
+    BlockSplitter(Measure measure, int maxRequestTokens, int maxTextTokens = INT_MAX);
 
     // The pieces of `text`, in order; `text` itself when it fits. Joined again they give `text`
     // without the white space at the cuts.
@@ -30,8 +32,8 @@ private:
     void splitSentence(const QString &sentence, QStringList *pieces) const;
 
     Measure m_measure;
-    int m_limit;
     int m_overhead; // tokens of a request less those of its text
+    int m_limit = 0;
 };
 
 // The translations of a block's pieces as one text: separated by a space, or by nothing where the

@@ -101,11 +101,8 @@ struct DocumentPipeline::Private {
     BlockSplitter splitter() const
     {
         auto measure = [this](const QString &piece) { return translator.promptTokens(requestFor(piece)); };
-        // A request with a one-character text: an empty one is no request an engine measures.
-        const int overhead = qMax(0, translator.promptTokens(requestFor(QStringLiteral("x"))) - 1);
         const int answer = translator.answerLimit();
-        const int limit = qMin(translator.contextTokens() - answer, overhead + int(answer * kSourceShareOfAnswer));
-        return BlockSplitter(measure, qMax(limit, overhead + 1));
+        return BlockSplitter(measure, translator.contextTokens() - answer, int(answer * kSourceShareOfAnswer));
     }
 
     DocumentOutcome translate(const QString &path, const TranslatableDocument &document);

@@ -180,6 +180,20 @@ void TestTessaroTranslate::init()
     QFile::remove(BlockStore::defaultPath());
 }
 
+
+// Waits for `process` (killed past the bound) and takes what it wrote and how it ended.
+static Run finish(QProcess &process)
+{
+    Run result;
+    if (!process.waitForFinished(kRunTimeoutMs))
+        process.kill();
+    process.waitForFinished(5000);
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
 Run TestTessaroTranslate::run(const QStringList &arguments, const QByteArray &input, const QString &program)
 {
     QProcess process;
@@ -191,13 +205,7 @@ Run TestTessaroTranslate::run(const QStringList &arguments, const QByteArray &in
         return result;
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(kRunTimeoutMs))
-        process.kill();
-    process.waitForFinished(5000);
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
+    return finish(process);
 }
 
 Run TestTessaroTranslate::runOnTerminal(const QString &command)
@@ -212,13 +220,7 @@ Run TestTessaroTranslate::runOnTerminal(const QString &command)
     Run result;
     if (!process.waitForStarted(10000))
         return result;
-    if (!process.waitForFinished(kRunTimeoutMs))
-        process.kill();
-    process.waitForFinished(5000);
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
+    return finish(process);
 }
 
 void TestTessaroTranslate::helpAndVersion_data()

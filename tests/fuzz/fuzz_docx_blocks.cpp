@@ -3,27 +3,17 @@
 // sound archive (the XML layer). A read either fails with a message or gives blocks whose
 // translation makes a package (or a message, when members are damaged) that reads back with the
 // same blocks, each holding its translation.
-#include "documents_docx_builder.h"
 #include "fuzz_support.h"
 #include "translatable_document.h"
-
-#include <QFile>
 
 using namespace tessaro;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::ensureApplication();
-    if (size == 0)
+    const QString path = fuzz::writeDocxInput(QStringLiteral("blocks.docx"), data, size);
+    if (path.isEmpty())
         return 0;
-    QString path;
-    if (data[0] & 1) {
-        path = fuzz::scratchFolder() + QStringLiteral("/blocks.docx");
-        const QByteArray xml(reinterpret_cast<const char *>(data + 1), int(size - 1));
-        fuzz::require(test::writeDocx(path, xml), "the archive cannot be written");
-    } else {
-        path = fuzz::writeInput(QStringLiteral("blocks.docx"), data + 1, size - 1);
-    }
     DocumentReadFailure failure = DocumentReadFailure::None;
     QString error;
     const std::unique_ptr<TranslatableDocument> document = readTranslatableDocument(path, {}, &failure, &error);

@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "documents_docx_builder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -57,6 +59,18 @@ QString writeInput(const QString &name, const uint8_t *data, size_t size)
     require(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "scratch file cannot be written");
     require(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size),
             "scratch file cannot be written");
+    return path;
+}
+
+QString writeDocxInput(const QString &name, const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return QString();
+    if (!(data[0] & 1))
+        return writeInput(name, data + 1, size - 1);
+    const QString path = scratchFolder() + QLatin1Char('/') + name;
+    const QByteArray xml(reinterpret_cast<const char *>(data + 1), int(size - 1));
+    require(test::writeDocx(path, xml), "the archive cannot be written");
     return path;
 }
 

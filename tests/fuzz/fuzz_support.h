@@ -20,6 +20,10 @@ void ensureApplication();
 QString scratchFolder();
 // Writes `size` bytes to `name` in the scratch folder and returns its path.
 QString writeInput(const QString &name, const uint8_t *data, size_t size);
+// The Word targets' input: the first byte picks the layer. Even, the rest is the whole file (the
+// archive layer); odd, the rest is word/document.xml, packed into a sound archive (the XML layer).
+// Returns the path of `name` in the scratch folder, written either way; empty input gives none.
+QString writeDocxInput(const QString &name, const uint8_t *data, size_t size);
 // Ends the process with a message when `condition` is false: the fuzzer and the replay program both
 // count that as a finding.
 void require(bool condition, const char *what);
