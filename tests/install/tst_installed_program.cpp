@@ -15,6 +15,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -102,12 +103,22 @@ public:
     }
     // The files the process has mapped: its libraries and the backends it loads.
     QString maps() const { return readText(QStringLiteral("/proc/%1/maps").arg(m_process.processId())); }
+    // Whether a file whose path starts with `prefix` has been mapped at any check so far. The kernel
+    // builds /proc/<pid>/maps anew for each read() call, so while the program maps memory (a model
+    // loading) a line can be missing from one reading; a library, once loaded, stays loaded.
+    bool hasMapped(const QString &prefix)
+    {
+        if (!m_mapped.contains(prefix) && maps().contains(prefix))
+            m_mapped.insert(prefix);
+        return m_mapped.contains(prefix);
+    }
     QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
     QString settingsText() const { return readText(m_home + QStringLiteral("/.config/Tessaro/Tessaro.conf")); }
 
 private:
     QString m_home;
     QProcess m_process;
+    QSet<QString> m_mapped;
 };
 
 // The installed tessaro-translate with a profile of its own, as InstalledProgram sets one up, and
@@ -301,9 +312,9 @@ void TestInstalledProgram::runInstalled(const QString &executable, const QString
 
     // Its libraries come from its own library folder; the user's models folder exists.
     const QString lib = QDir::cleanPath(libraryFolder);
-    QTRY_VERIFY2_WITH_TIMEOUT(program.maps().contains(lib + QStringLiteral("/libonnxruntime.so.1")),
+    QTRY_VERIFY2_WITH_TIMEOUT(program.hasMapped(lib + QStringLiteral("/libonnxruntime.so.1")),
                               qPrintable(program.maps()), 10000);
-    QVERIFY(program.maps().contains(lib + QStringLiteral("/libllama.v0.4.0.so")));
+    QVERIFY(program.hasMapped(lib + QStringLiteral("/libllama.v0.4.0.so")));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(program.userModels()).isDir(), 10000);
 
     // A model dropped into that folder passes the installed model probe (which records the file
@@ -315,7 +326,7 @@ void TestInstalledProgram::runInstalled(const QString &executable, const QString
                               qPrintable(program.output()), 30000);
     // A bound, not a wait: the load comes after the probe's process and the model folder's settling
     // time, and this test runs while the suite's longest engine tests still hold the processors.
-    QTRY_VERIFY2_WITH_TIMEOUT(program.maps().contains(lib + QStringLiteral("/libggml-cpu-")),
+    QTRY_VERIFY2_WITH_TIMEOUT(program.hasMapped(lib + QStringLiteral("/libggml-cpu-")),
                               qPrintable(program.output()), 90000);
 }
 
