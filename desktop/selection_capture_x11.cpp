@@ -1,11 +1,15 @@
-// The copy command and the clipboard read on X11. Keys go through XTest to whichever window has the
-// focus; the clipboard is read on a connection of our own, so that the wait for its owner's answer
-// has a real bound (Qt's own clipboard read would block the main thread for seconds).
+// The copy command and the clipboard reads on X11. Keys go through XTest to whichever window has
+// the focus; the clipboard is saved and read on a connection of our own, so that the wait for its
+// owner's answer has a real bound and the event loop turns meanwhile (Qt's own clipboard read
+// blocks the main thread for up to five seconds when the owner does not answer).
+#include "event_loop_wait.h"
 #include "synthetic_copy.h"
 #include "xcb_support_x11.h"
 
 #include <QByteArray>
-#include <QThread>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStringList>
 
 #include <xcb/xtest.h>
 
@@ -23,8 +27,14 @@ namespace {
 // The hotkey's own modifiers are usually still down when it fires; they are given this long to come
 // up before they are released synthetically (a Ctrl+Shift+C would open a browser's developer tools).
 constexpr int kModifierReleaseWaitMs = 250;
-// Clipboard texts beyond this size are not read.
-constexpr uint32_t kMaxTextBytes = 8u * 1024 * 1024;
+// A saved clipboard form beyond this size is left out: nothing a user copies as text or as one
+// picture comes near it, and holding more would only keep memory for a put-back.
+constexpr qsizetype kMaxSavedFormatBytes = qsizetype(64) * 1024 * 1024;
+// The owner's list of targets: a few dozen atoms at most.
+constexpr qsizetype kMaxTargetsBytes = 64 * 1024;
+
+// How a request for one form of the clipboard ended.
+enum class Transfer { Complete, Refused, TooLarge, TimedOut };
 
 xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 {
@@ -44,20 +54,42 @@ public:
         m_clipboard = internAtom(m_c.get(), "CLIPBOARD");
         m_utf8 = internAtom(m_c.get(), "UTF8_STRING");
         m_incr = internAtom(m_c.get(), "INCR");
+        m_targets = internAtom(m_c.get(), "TARGETS");
         m_property = internAtom(m_c.get(), "TESSARO_SELECTION");
         m_timestampProperty = internAtom(m_c.get(), "TESSARO_TIMESTAMP");
-        // An invisible window of our own receives the clipboard owner's answer.
-        m_window = xcb_generate_id(m_c.get());
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(m_c.get(), XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-        xcb_flush(m_c.get());
+        createWindow();
     }
 
     ~X11SyntheticCopy() override
     {
         xcb_destroy_window(m_c.get(), m_window);
         xcb_flush(m_c.get());
+    }
+
+    ClipboardSnapshot saveClipboard(const QDeadlineTimer &deadline) override
+    {
+        // Our own content needs no round trip (and Qt answers our requests only between events).
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (clipboard->ownsClipboard())
+            return ClipboardSnapshot::fromMimeData(clipboard->mimeData(QClipboard::Clipboard));
+
+        ClipboardSnapshot snapshot;
+        if (clipboardOwner() == XCB_WINDOW_NONE)
+            return snapshot;
+        QByteArray targetList;
+        if (transfer(m_targets, kMaxTargetsBytes, deadline, &targetList) != Transfer::Complete)
+            return snapshot;  // no answer in time: there is nothing to put back
+        const QList<QPair<QString, xcb_atom_t>> offered = atomNames(targetList);
+        QStringList names;
+        for (const auto &target : offered)
+            names.append(target.first);
+        for (const QString &name : ClipboardSnapshot::wantedTargets(names)) {
+            const xcb_atom_t atom = offered.at(names.indexOf(name)).second;
+            QByteArray bytes;
+            if (transfer(atom, kMaxSavedFormatBytes, deadline, &bytes) == Transfer::Complete)
+                snapshot.addTarget(name, bytes);
+        }
+        return snapshot;
     }
 
     void prepareClipboardChange() override
@@ -91,25 +123,25 @@ public:
         x11::sync(m_c.get());
     }
 
-    QString readNewText(const QDeadlineTimer &deadline) override
+    CopiedText readNewText(const QDeadlineTimer &deadline, qsizetype maxBytes) override
     {
+        CopiedText copied;
         const xcb_window_t owner = clipboardOwner();
         if (owner == XCB_WINDOW_NONE || owner == m_baselineOwner)
-            return QString();
-        xcb_delete_property(m_c.get(), m_window, m_property);
-        xcb_convert_selection(m_c.get(), m_window, m_clipboard, m_utf8, m_property, XCB_CURRENT_TIME);
-        xcb_flush(m_c.get());
-
-        x11::Owned<xcb_generic_event_t> notify = x11::waitForEvent(m_c.get(), XCB_SELECTION_NOTIFY, deadline);
-        if (!notify)
-            return QString();
-        auto *selection = reinterpret_cast<xcb_selection_notify_event_t *>(notify.get());
-        if (selection->property == XCB_ATOM_NONE)
-            return QString();  // the owner has no text
+            return copied;
         QByteArray bytes;
-        if (!readProperty(deadline, &bytes))
-            return QString();
-        return QString::fromUtf8(bytes);
+        switch (transfer(m_utf8, maxBytes, deadline, &bytes)) {
+        case Transfer::Complete:
+            copied.text = QString::fromUtf8(bytes);
+            break;
+        case Transfer::TooLarge:
+            copied.tooLarge = true;
+            break;
+        case Transfer::Refused:  // the owner has no text
+        case Transfer::TimedOut:
+            break;
+        }
+        return copied;
     }
 
 private:
@@ -160,49 +192,137 @@ private:
         const QDeadlineTimer deadline(kModifierReleaseWaitMs);
         QList<xcb_keycode_t> held = heldModifierKeys();
         while (!held.isEmpty() && !deadline.hasExpired()) {
-            QThread::msleep(10);
+            turnEventLoopFor(10);
             held = heldModifierKeys();
         }
         for (xcb_keycode_t code : std::as_const(held))
             fakeKey(XCB_KEY_RELEASE, code);
     }
 
-    // Reads and deletes the answer property; a large text comes in INCR chunks, each announced by a
-    // new value of the property.
-    bool readProperty(const QDeadlineTimer &deadline, QByteArray *bytes)
+    // An invisible window of our own receives the clipboard owner's answers.
+    void createWindow()
     {
-        x11::Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_c.get(), xcb_get_property(m_c.get(), 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxTextBytes / 4),
-            nullptr));
+        m_window = xcb_generate_id(m_c.get());
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_c.get(), XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         xcb_flush(m_c.get());
-        if (!reply)
-            return false;
-        if (reply->type != m_incr) {
-            bytes->append(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                          xcb_get_property_value_length(reply.get()));
-            return true;
+    }
+
+    // An owner whose answer was given up on may still write it, late or in further chunks, onto
+    // the window: a new window keeps that out of the next answer, and frees what the server holds.
+    void abandonWindow()
+    {
+        xcb_destroy_window(m_c.get(), m_window);
+        createWindow();
+    }
+
+    // The clipboard's content as `target`, asked of its owner and read into `bytes` no later than
+    // `deadline`. An answer of more than `maxBytes` is read only as far as needed to know that.
+    Transfer transfer(xcb_atom_t target, qsizetype maxBytes, const QDeadlineTimer &deadline, QByteArray *bytes)
+    {
+        bytes->clear();
+        xcb_delete_property(m_c.get(), m_window, m_property);
+        xcb_convert_selection(m_c.get(), m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+        xcb_flush(m_c.get());
+
+        const xcb_window_t window = m_window;
+        x11::Owned<xcb_generic_event_t> notify = x11::waitForEventTurningLoop(
+            m_c.get(),
+            [window, target](const xcb_generic_event_t *event) {
+                if ((event->response_type & ~0x80) != XCB_SELECTION_NOTIFY)
+                    return false;
+                auto *selection = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
+                return selection->requestor == window && selection->target == target;
+            },
+            deadline);
+        if (!notify) {
+            abandonWindow();
+            return Transfer::TimedOut;
         }
-        for (;;) {
-            x11::Owned<xcb_generic_event_t> event = x11::waitForEvent(m_c.get(), XCB_PROPERTY_NOTIFY, deadline);
-            if (!event)
+        if (reinterpret_cast<xcb_selection_notify_event_t *>(notify.get())->property == XCB_ATOM_NONE)
+            return Transfer::Refused;
+
+        // The whole answer at once, unless it is too large or comes in INCR chunks.
+        x11::Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            m_c.get(), xcb_get_property(m_c.get(), 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, wordsFor(maxBytes)),
+            nullptr));
+        if (!reply)
+            return Transfer::Refused;
+        if (reply->type != m_incr) {
+            xcb_delete_property(m_c.get(), m_window, m_property);
+            xcb_flush(m_c.get());
+            const int length = xcb_get_property_value_length(reply.get());
+            if (reply->bytes_after > 0 || length > maxBytes)
+                return Transfer::TooLarge;
+            bytes->append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
+            return Transfer::Complete;
+        }
+        const Transfer incremental = readIncrements(maxBytes, deadline, bytes);
+        if (incremental != Transfer::Complete) {
+            bytes->clear();
+            abandonWindow();
+        }
+        return incremental;
+    }
+
+    // An INCR transfer: deleting the property asks for the next chunk, which arrives as a new
+    // value of it; an empty chunk ends the transfer.
+    Transfer readIncrements(qsizetype maxBytes, const QDeadlineTimer &deadline, QByteArray *bytes)
+    {
+        const xcb_window_t window = m_window;
+        const xcb_atom_t property = m_property;
+        const auto newValue = [window, property](const xcb_generic_event_t *event) {
+            if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
                 return false;
-            auto *change = reinterpret_cast<xcb_property_notify_event_t *>(event.get());
-            if (change->atom != m_property || change->state != XCB_PROPERTY_NEW_VALUE)
-                continue;
+            auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            return change->window == window && change->atom == property && change->state == XCB_PROPERTY_NEW_VALUE;
+        };
+        xcb_delete_property(m_c.get(), m_window, m_property);
+        xcb_flush(m_c.get());
+        for (;;) {
+            if (!x11::waitForEventTurningLoop(m_c.get(), newValue, deadline))
+                return Transfer::TimedOut;
+            const qsizetype room = maxBytes - bytes->size();
             x11::Owned<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
-                m_c.get(),
-                xcb_get_property(m_c.get(), 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxTextBytes / 4),
+                m_c.get(), xcb_get_property(m_c.get(), 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, wordsFor(room)),
                 nullptr));
             xcb_flush(m_c.get());
             if (!chunk)
-                return false;
+                return Transfer::Refused;
             const int length = xcb_get_property_value_length(chunk.get());
+            if (chunk->bytes_after > 0 || length > room)
+                return Transfer::TooLarge;
             if (length == 0)
-                return true;  // an empty chunk ends the transfer
-            if (uint32_t(bytes->size()) + uint32_t(length) > kMaxTextBytes)
-                return false;
+                return Transfer::Complete;
             bytes->append(static_cast<const char *>(xcb_get_property_value(chunk.get())), length);
         }
+    }
+
+    // The property length to ask for so that one byte more than `bytes` shows as left over.
+    static uint32_t wordsFor(qsizetype bytes)
+    {
+        return uint32_t(std::min<qsizetype>(bytes / 4 + 1, qsizetype(UINT32_MAX / 4)));
+    }
+
+    // The names of the atoms of a TARGETS answer, with the atoms.
+    QList<QPair<QString, xcb_atom_t>> atomNames(const QByteArray &targetList)
+    {
+        const auto *atoms = reinterpret_cast<const xcb_atom_t *>(targetList.constData());
+        const qsizetype count = targetList.size() / qsizetype(sizeof(xcb_atom_t));
+        QList<xcb_get_atom_name_cookie_t> cookies;
+        for (qsizetype i = 0; i < count; ++i)
+            cookies.append(xcb_get_atom_name(m_c.get(), atoms[i]));
+        QList<QPair<QString, xcb_atom_t>> names;
+        for (qsizetype i = 0; i < count; ++i) {
+            x11::Owned<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_c.get(), cookies.at(i), nullptr));
+            if (reply) {
+                names.append({QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                                  xcb_get_atom_name_name_length(reply.get())),
+                              atoms[i]});
+            }
+        }
+        return names;
     }
 
     x11::Connection m_c;
@@ -213,6 +333,7 @@ private:
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
     xcb_atom_t m_utf8 = XCB_ATOM_NONE;
     xcb_atom_t m_incr = XCB_ATOM_NONE;
+    xcb_atom_t m_targets = XCB_ATOM_NONE;
     xcb_atom_t m_property = XCB_ATOM_NONE;
     xcb_atom_t m_timestampProperty = XCB_ATOM_NONE;
     xcb_window_t m_baselineOwner = XCB_WINDOW_NONE;

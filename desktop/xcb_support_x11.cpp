@@ -1,5 +1,7 @@
 #include "xcb_support_x11.h"
 
+#include "event_loop_wait.h"
+
 #include <QGuiApplication>
 #include <qpa/qplatformnativeinterface.h>
 
@@ -88,6 +90,24 @@ Owned<xcb_generic_event_t> waitForEvent(xcb_connection_t *c, uint8_t type, const
             return nullptr;
         pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
         ::poll(&fd, 1, int(std::min<qint64>(remaining, 50)));
+    }
+}
+
+Owned<xcb_generic_event_t> waitForEventTurningLoop(xcb_connection_t *c,
+                                                   const std::function<bool(const xcb_generic_event_t *)> &wanted,
+                                                   const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        while (Owned<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+            if (wanted(event.get()))
+                return event;
+        }
+        if (xcb_connection_has_error(c))
+            return nullptr;
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0)
+            return nullptr;
+        turnEventLoopUntilReadable(xcb_get_file_descriptor(c), int(std::min<qint64>(remaining, 50)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace tessaro::x11 {
@@ -52,6 +53,13 @@ void sync(xcb_connection_t *c);
 
 // The next event of `type` on `c` (other events are dropped), or null at the deadline.
 Owned<xcb_generic_event_t> waitForEvent(xcb_connection_t *c, uint8_t type, const QDeadlineTimer &deadline);
+
+// The next event on `c` that `wanted` accepts (other events are dropped), or null at the deadline
+// or when the connection has failed. While none is there the calling thread's event loop turns
+// (see event_loop_wait.h), so that a wait for another program's answer does not freeze this one.
+Owned<xcb_generic_event_t> waitForEventTurningLoop(xcb_connection_t *c,
+                                                   const std::function<bool(const xcb_generic_event_t *)> &wanted,
+                                                   const QDeadlineTimer &deadline);
 
 // The server's current time, read from the PropertyNotify that a zero-length append to `property`
 // of `window` (which selects property changes) causes; 0 when none came within 200 ms.
