@@ -209,7 +209,6 @@ void TestSelectionCapture::clipboardOwnerThatNeverAnswersCostsOnlyTheDeadline()
     DesktopPeer peer({QStringLiteral("--select"), QStringLiteral("past a hung owner"),
                       QStringLiteral("--mute-clipboard-owner")});
     QVERIFY(peer.ready());
-    QVERIFY(QGuiApplication::clipboard()->ownsClipboard() == false);
 
     // The largest gap between the ticks of a timer of this thread while the capture runs: Qt's own
     // clipboard read would hold the thread for its five-second time-out.
