@@ -47,10 +47,9 @@ void Tessaro::onBatchTranslate()
         // A history that refuses the documents' rows says so during the run, behind the progress
         // dialog; the line that stays afterwards repeats it beside the counts.
         QString historyFailure;
-        const QMetaObject::Connection failures = connect(
-            m_history.get(), &LocalHistory::failed, this, [&historyFailure](const QString &message) {
-                historyFailure = message;
-            });
+        const QMetaObject::Connection failures =
+            connect(m_history.get(), &LocalHistory::failed, this,
+                    [&historyFailure](const QString &message) { historyFailure = message; });
         result = run.exec(files);
         disconnect(failures);
         // What a second run after a cancel or a crash saved is worth knowing.

@@ -69,14 +69,14 @@ bool LocalHistory::open(const QString &path)
     m_path = path;
 
     dropSqlConnection(m_connectionName);
-    const SqlStoreOpening opening = openSqlStore(m_connectionName, path, kCreateTable, QStringLiteral("history"),
-                                                 {QStringLiteral("id"), QStringLiteral("kind"), QStringLiteral("source"),
-                                                  QStringLiteral("result"), QStringLiteral("created_at")});
+    const SqlStoreOpening opening =
+        openSqlStore(m_connectionName, path, kCreateTable, QStringLiteral("history"),
+                     {QStringLiteral("id"), QStringLiteral("kind"), QStringLiteral("source"), QStringLiteral("result"),
+                      QStringLiteral("created_at")});
     int rows = 0;
     if (opening.outcome == SqlStoreOpening::TableRefused) {
-        m_statusText =
-            QCoreApplication::translate("LocalHistory", "History table creation failed") + QStringLiteral(": ") +
-            opening.detail;
+        m_statusText = QCoreApplication::translate("LocalHistory", "History table creation failed") +
+                       QStringLiteral(": ") + opening.detail;
     } else if (!opening.ok()) {
         m_statusText = QCoreApplication::translate("LocalHistory", "History open failed: %1").arg(opening.detail);
     } else if (QString why; !countRows(&rows, &why)) {

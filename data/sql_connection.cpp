@@ -40,8 +40,8 @@ SqlStoreOpening refused(SqlStoreOpening::Outcome outcome, const QString &path, c
 
 } // namespace
 
-SqlStoreOpening openSqlStore(const QString &name, const QString &path, const QString &createTable,
-                             const QString &table, const QStringList &columns, bool mustTakeWrites)
+SqlStoreOpening openSqlStore(const QString &name, const QString &path, const QString &createTable, const QString &table,
+                             const QStringList &columns, bool mustTakeWrites)
 {
     // A folder made here is the store's own; one that exists (the user's choice) keeps its mode.
     const QString folder = QFileInfo(path).absolutePath();

@@ -31,7 +31,7 @@ struct SqlStoreOpening {
 // file's mode), `createTable` is run, the table `table` must have every one of `columns`, and,
 // with `mustTakeWrites`, the file must take writes, so that a store that opens is one that can
 // record. The connection is added whatever the outcome; the store's destructor drops it.
-SqlStoreOpening openSqlStore(const QString &name, const QString &path, const QString &createTable,
-                             const QString &table, const QStringList &columns, bool mustTakeWrites = true);
+SqlStoreOpening openSqlStore(const QString &name, const QString &path, const QString &createTable, const QString &table,
+                             const QStringList &columns, bool mustTakeWrites = true);
 
 } // namespace tessaro

@@ -66,7 +66,8 @@ bool TermBase::open(const QString &path, bool forReading)
         return true;
     }
     // Which file, and why: the user can only mend what the line names.
-    m_statusText = QCoreApplication::translate("TermBase", "Glossary open failed") + QStringLiteral(": ") + opening.detail;
+    m_statusText =
+        QCoreApplication::translate("TermBase", "Glossary open failed") + QStringLiteral(": ") + opening.detail;
     return false;
 }
 

@@ -39,8 +39,14 @@ using tessaro::test::OtherLocalUser;
 
 namespace {
 
-QString historyDatabase() { return QDir(dataDirectory()).filePath(QStringLiteral("history.db")); }
-QString glossaryDatabase() { return QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")); }
+QString historyDatabase()
+{
+    return QDir(dataDirectory()).filePath(QStringLiteral("history.db"));
+}
+QString glossaryDatabase()
+{
+    return QDir(dataDirectory()).filePath(QStringLiteral("termbase.db"));
+}
 
 QString sqlite3Output(const QString &database, const QString &sql)
 {
@@ -273,8 +279,9 @@ void TestWindowDataFiles::storeThatCannotRecordSaysSoOnce()
     QString error;
     QString output;
     if (hostile == QLatin1String("foreign")) {
-        QVERIFY2(test::runSqlite3(path, QStringLiteral("CREATE TABLE %1 (word TEXT);")
-                                            .arg(glossary ? QStringLiteral("terms") : QStringLiteral("history")),
+        QVERIFY2(test::runSqlite3(path,
+                                  QStringLiteral("CREATE TABLE %1 (word TEXT);")
+                                      .arg(glossary ? QStringLiteral("terms") : QStringLiteral("history")),
                                   &output, &error),
                  qPrintable(error));
     } else if (hostile == QLatin1String("read-only")) {
@@ -319,7 +326,8 @@ void TestWindowDataFiles::storeThatCannotRecordSaysSoOnce()
         QCOMPARE(sqlite3Output(path, QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), QStringLiteral("1"));
     }
     if (glossary) // the history is not what this row spoils
-        QCOMPARE(sqlite3Output(historyDatabase(), QStringLiteral("SELECT COUNT(*) FROM history;")), QStringLiteral("2"));
+        QCOMPARE(sqlite3Output(historyDatabase(), QStringLiteral("SELECT COUNT(*) FROM history;")),
+                 QStringLiteral("2"));
 }
 
 void TestWindowDataFiles::fullDiskNeverShowsAnUnstoredCount()

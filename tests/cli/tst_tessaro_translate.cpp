@@ -646,8 +646,8 @@ void TestTessaroTranslate::withoutHomeTheAccountsHomeIsUsed()
     other.prepare(process, m_program, {QStringLiteral("--model"), model});
     QProcessEnvironment environment = process.processEnvironment();
     // Nothing but HOME would tell Qt where the user's folders are.
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                             "TMPDIR", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TMPDIR",
+                             "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(home);

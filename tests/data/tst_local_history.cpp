@@ -43,7 +43,8 @@ bool makeForeignTable(const QString &path)
 {
     QString output;
     QString error;
-    const bool made = runSqlite3(path, QStringLiteral("CREATE TABLE history (word TEXT, meaning TEXT);"), &output, &error);
+    const bool made =
+        runSqlite3(path, QStringLiteral("CREATE TABLE history (word TEXT, meaning TEXT);"), &output, &error);
     if (!made)
         qWarning("%s", qPrintable(error));
     return made;
@@ -142,13 +143,16 @@ void TestLocalHistory::notReadyOperationsDoNothing_data()
     // A folder where the file should be: SQLite cannot open it.
     QTest::newRow("folder in the way") << QStringLiteral("folder") << QStringLiteral("History open failed: %1: ");
     // Any file that is not a database opens lazily and then refuses the table.
-    QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("History table creation failed: %1: ");
+    QTest::newRow("not a database") << QStringLiteral("garbage")
+                                    << QStringLiteral("History table creation failed: %1: ");
     // CREATE TABLE IF NOT EXISTS passes over it; every insert would fail.
     QTest::newRow("another program's history table")
-        << QStringLiteral("foreign") << QStringLiteral("History table creation failed: %1: the history table there has no column ");
+        << QStringLiteral("foreign")
+        << QStringLiteral("History table creation failed: %1: the history table there has no column ");
     // Opens and reads, refuses every write, also for root, whom file modes do not stop.
     QTest::newRow("file that refuses writes")
-        << QStringLiteral("read-only") << QStringLiteral("History open failed: %1: attempt to write a readonly database");
+        << QStringLiteral("read-only")
+        << QStringLiteral("History open failed: %1: attempt to write a readonly database");
 }
 
 void TestLocalHistory::notReadyOperationsDoNothing()

@@ -63,7 +63,8 @@ bool makeForeignTable(const QString &path)
 {
     QString output;
     QString error;
-    const bool made = runSqlite3(path, QStringLiteral("CREATE TABLE terms (word TEXT, meaning TEXT);"), &output, &error);
+    const bool made =
+        runSqlite3(path, QStringLiteral("CREATE TABLE terms (word TEXT, meaning TEXT);"), &output, &error);
     if (!made)
         qWarning("%s", qPrintable(error));
     return made;
@@ -139,11 +140,13 @@ void TestTermBase::notReadyOperationsDoNothing_data()
     QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("Glossary open failed: %1: ");
     // CREATE TABLE IF NOT EXISTS passes over it; every upsert would fail.
     QTest::newRow("another program's terms table")
-        << QStringLiteral("foreign") << QStringLiteral("Glossary open failed: %1: the terms table there has no column ");
+        << QStringLiteral("foreign")
+        << QStringLiteral("Glossary open failed: %1: the terms table there has no column ");
     // A write version above 2 in the header: SQLite reads the file and refuses every write, also
     // for root, whom file modes do not stop.
     QTest::newRow("file that refuses writes")
-        << QStringLiteral("read-only") << QStringLiteral("Glossary open failed: %1: attempt to write a readonly database");
+        << QStringLiteral("read-only")
+        << QStringLiteral("Glossary open failed: %1: attempt to write a readonly database");
 }
 
 void TestTermBase::notReadyOperationsDoNothing()
