@@ -7,6 +7,7 @@
 
 #include "batch_run.h"
 #include "hy_mt_engine.h"
+#include "local_history.h"
 #include "message_box.h"
 #include "term_base.h"
 #include "ui_tessaro.h"
@@ -43,12 +44,21 @@ void Tessaro::onBatchTranslate()
         run.setRequestShape(m_ui->sourceLangCombo->currentData().toInt(), m_ui->targetLangCombo->currentData().toInt(),
                             m_ui->styleCombo->currentData().toInt(),
                             m_glossary->isReady() ? m_glossary->terms() : QList<GlossaryTerm>());
+        // A history that refuses the documents' rows says so during the run, behind the progress
+        // dialog; the line that stays afterwards repeats it beside the counts.
+        QString historyFailure;
+        const QMetaObject::Connection failures =
+            connect(m_history.get(), &LocalHistory::failed, this,
+                    [&historyFailure](const QString &message) { historyFailure = message; });
         result = run.exec(files);
+        disconnect(failures);
         // What a second run after a cancel or a crash saved is worth knowing.
-        statusBar()->showMessage(tr("Batch: %1 blocks translated, %2 taken from earlier runs")
-                                     .arg(result.translatedBlocks)
-                                     .arg(result.reusedBlocks),
-                                 0);
+        QString counts = tr("Batch: %1 blocks translated, %2 taken from earlier runs")
+                             .arg(result.translatedBlocks)
+                             .arg(result.reusedBlocks);
+        if (!historyFailure.isEmpty())
+            counts += QStringLiteral(" · ") + historyFailure;
+        statusBar()->showMessage(counts, 0);
     } else {
         // Another request holds the engine (a hotkey translation): every document is refused.
         for (const QString &file : files)

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "private_files.h"
 
 #include "session_route.h"
 
@@ -6,6 +7,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything computes a path from HOME: a shell without it (root's, a service's) would put
+    // the settings and the stores under "/.config".
+    tessaro::useAccountHomeWhenUnset();
     // In a Wayland session: a native Wayland client where Qt's Wayland platform is installed,
     // otherwise XWayland. Before the application object, which picks the platform.
     const QByteArray platform = tessaro::preferredQtPlatform();

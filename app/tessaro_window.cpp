@@ -124,6 +124,13 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
         if (currentPage() == kHistoryPage)
             refreshHistoryList();
     });
+    // A history that cannot record says so once, where the user looks, naming its file; the panel
+    // then shows that instead of a count the file does not hold.
+    connect(m_history.get(), &LocalHistory::failed, this, [this](const QString &message) {
+        m_historyStatus = message;
+        refreshStatusPanel();
+        statusBar()->showMessage(message, 0);
+    });
     connect(m_ocr.get(), &IOcrEngine::recognizeFinished, this, &Tessaro::onOcrFinished);
     connect(m_ocr.get(), &CompositeOcrEngine::engineReady, this, &Tessaro::onOcrEngineReady);
     connect(m_screenshotCapture.get(), &ScreenshotCapture::captured, this, &Tessaro::onScreenshotCaptured);
@@ -232,6 +239,8 @@ void Tessaro::openTermBase()
     m_glossary->open(QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")));
     m_glossaryStatus = m_glossary->statusText();
     refreshStatusPanel();
+    if (!m_glossary->isReady())
+        statusBar()->showMessage(m_glossaryStatus, 0);
 }
 
 void Tessaro::refreshStatusPanel()

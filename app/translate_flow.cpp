@@ -132,7 +132,6 @@ void Tessaro::onTranslateFinished(TranslateResult result)
     updatePrimaryButton();
 
     if (result.ok) {
-        m_history->add(kTranslationKind, request.sourceText, result.text);
         if (request.popupClosed) {
             // Done just as its popup was closed: recorded, not shown again.
         } else if (request.toPopup) {
@@ -143,6 +142,9 @@ void Tessaro::onTranslateFinished(TranslateResult result)
             m_ui->resultEdit->setPlainText(result.text);
         }
         statusBar()->showMessage(tr("Translation complete (local)"), 3000);
+        // After the message above, so that a history that refuses the row is what the status bar
+        // shows (LocalHistory::failed).
+        m_history->add(kTranslationKind, request.sourceText, result.text);
     } else {
         if (request.popupClosed) {
             // Closed by the user, who has seen enough: the popup does not come back to say so.

@@ -14,9 +14,10 @@ bool GlossaryHints::load(const QString &path, QString *error)
     if (!QFileInfo::exists(path))
         return true;
     TermBase store;
-    if (!store.open(path)) {
+    // Only read here: a glossary the user keeps read-only still gives its hints.
+    if (!store.open(path, true)) {
         if (error)
-            *error = QStringLiteral("%1 (%2)").arg(store.statusText(), path);
+            *error = store.statusText();
         return false;
     }
     const QList<GlossaryTerm> terms = store.terms();

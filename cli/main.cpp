@@ -2,6 +2,7 @@
 // enough: Qt PDF renders pages into images and both OCR engines read images without a GUI
 // application, so the command runs on a server and in a plain SSH session.
 #include "command_line.h"
+#include "private_files.h"
 #include "translate_command.h"
 #include "translation_types.h"
 
@@ -12,6 +13,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything computes a path from HOME: a shell without it would put the settings and the
+    // glossary under "/.config".
+    tessaro::useAccountHomeWhenUnset();
     // A closed standard output (`| head`) is reported as a write failure, not a silent death that
     // would leave the unscrambled model copy behind.
     std::signal(SIGPIPE, SIG_IGN);

@@ -10,6 +10,7 @@
 #include "model_locator.h"
 #include "model_session.h"
 #include "outcome_text.h"
+#include "private_files.h"
 #include "terminal_progress.h"
 #include "text_checks.h"
 
@@ -136,11 +137,11 @@ bool writeStandardOutput(const QByteArray &bytes)
            std::fflush(stdout) == 0;
 }
 
-// As the window writes a translation: complete or not at all.
+// As the window writes a translation: complete or not at all, and readable by its owner only.
 bool writeFileWhole(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !restrictToOwner(file))
         return false;
     if (file.write(bytes) != bytes.size())
         return false;

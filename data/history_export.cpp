@@ -1,5 +1,7 @@
 #include "history_export.h"
 
+#include "private_files.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -145,8 +147,9 @@ bool LocalHistory::exportTo(const QString &path, const QString &password, QStrin
     // Written beside the target and renamed over it only when complete, so a failed write never
     // leaves a truncated export in place of the previous file. Unbuffered, because a short write
     // in the final flush of a buffered file is not reported by commit().
+    // An export of private translations is private too, whatever the file it replaces allowed.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !restrictToOwner(file)) {
         setError(error, QStringLiteral("Cannot write: %1").arg(path));
         return false;
     }

@@ -65,35 +65,65 @@ LocalHistory::~LocalHistory()
 bool LocalHistory::open(const QString &path)
 {
     m_ready = false;
+    m_failing = false;
     m_path = path;
-    QDir().mkpath(QFileInfo(path).absolutePath());
 
     dropSqlConnection(m_connectionName);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    db.setDatabaseName(path);
-    if (!db.open()) {
-        m_statusText =
-            QCoreApplication::translate("LocalHistory", "History open failed: %1").arg(db.lastError().text());
+    const SqlStoreOpening opening =
+        openSqlStore(m_connectionName, path, kCreateTable, QStringLiteral("history"),
+                     {QStringLiteral("id"), QStringLiteral("kind"), QStringLiteral("source"), QStringLiteral("result"),
+                      QStringLiteral("created_at")});
+    int rows = 0;
+    if (opening.outcome == SqlStoreOpening::TableRefused) {
+        m_statusText = QCoreApplication::translate("LocalHistory", "History table creation failed") +
+                       QStringLiteral(": ") + opening.detail;
+    } else if (!opening.ok()) {
+        m_statusText = QCoreApplication::translate("LocalHistory", "History open failed: %1").arg(opening.detail);
+    } else if (QString why; !countRows(&rows, &why)) {
+        m_statusText = QCoreApplication::translate("LocalHistory", "History open failed: %1").arg(failureDetail(why));
+    } else {
+        m_ready = true;
+        m_statusText = QCoreApplication::translate("LocalHistory", kEntriesText).arg(rows);
+        return true;
+    }
+    emit failed(m_statusText);
+    return false;
+}
+
+QString LocalHistory::failureDetail(const QString &why) const
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), why);
+}
+
+void LocalHistory::reportWriteFailure(const QString &why)
+{
+    // The line says what was not stored and where; it replaces the count, which would otherwise
+    // claim rows that are not in the file.
+    m_statusText = QCoreApplication::translate("LocalHistory", "History not saved: %1").arg(failureDetail(why));
+    if (m_failing)
+        return;
+    m_failing = true;
+    emit failed(m_statusText);
+}
+
+bool LocalHistory::countRows(int *rows, QString *why) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM history")) || !query.next()) {
+        if (why)
+            *why = query.lastError().text();
         return false;
     }
-    QSqlQuery create(db);
-    if (!create.exec(kCreateTable)) {
-        m_statusText = QCoreApplication::translate("LocalHistory", "History table creation failed");
-        return false;
-    }
-    m_ready = true;
-    m_statusText = QCoreApplication::translate("LocalHistory", kEntriesText).arg(count());
+    *rows = query.value(0).toInt();
     return true;
 }
 
 int LocalHistory::count() const
 {
-    if (!m_ready)
+    int rows = 0;
+    if (!m_ready || !countRows(&rows))
         return 0;
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM history")) || !query.next())
-        return 0;
-    return query.value(0).toInt();
+    return rows;
 }
 
 bool LocalHistory::add(int kind, const QString &source, const QString &result)
@@ -106,22 +136,34 @@ bool LocalHistory::add(int kind, const QString &source, const QString &result)
 
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     QSqlQuery insert(db);
-    if (!insert.prepare(kInsert))
+    if (!insert.prepare(kInsert)) {
+        reportWriteFailure(insert.lastError().text());
         return false;
+    }
     insert.addBindValue(kind);
     // Cut by code units as the limits are counted, but never between the halves of a pair.
     insert.addBindValue(leftWithoutSplitPair(trimmed, kMaxSourceLength));
     insert.addBindValue(leftWithoutSplitPair(result, kMaxResultLength));
     insert.addBindValue(qint64(QDateTime::currentSecsSinceEpoch()));
-    if (!insert.exec())
+    if (!insert.exec()) {
+        reportWriteFailure(insert.lastError().text());
         return false;
+    }
 
     // Keeping only the newest rows is housekeeping: if it fails the row is still recorded, and the
     // next add tries again.
     QSqlQuery trim(db);
     trim.exec(kKeepNewest);
 
-    m_statusText = QString::fromUtf8(kEntriesText).arg(count());
+    // The count shown is the one read back from the file, never one worked out here.
+    int rows = 0;
+    QString why;
+    if (!countRows(&rows, &why)) {
+        reportWriteFailure(why);
+        return false;
+    }
+    m_failing = false;
+    m_statusText = QString::fromUtf8(kEntriesText).arg(rows);
     emit changed();
     return true;
 }
@@ -185,6 +227,7 @@ bool LocalHistory::clear()
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (!query.exec(QStringLiteral("DELETE FROM history")))
         return false;
+    m_failing = false;
     m_statusText = QString::fromUtf8(kEntriesText).arg(0);
     emit changed();
     return true;

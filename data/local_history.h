@@ -34,8 +34,10 @@ public:
     explicit LocalHistory(QObject *parent = nullptr);
     ~LocalHistory() override;
 
-    // Opens (or re-opens, replacing the connection) the database at `path`, creating its folder and
-    // the history table. On failure the store is not ready and the status text names the reason.
+    // Opens (or re-opens, replacing the connection) the database at `path`, creating its folder
+    // (0700) and file (0600) and the history table, and checks that the file takes writes. On
+    // failure the store is not ready, the status text names the file and the reason, and `failed`
+    // carries it.
     bool open(const QString &path);
     bool isReady() const { return m_ready; }
     QString statusText() const { return m_statusText; }
@@ -45,7 +47,9 @@ public:
     int count() const;
     // Records one row (source trimmed and cut to 2,000 code units, result cut to 8,000) and drops
     // all but the newest 2,000 rows. A source that is empty after trimming records nothing. Emits
-    // `changed` on success only.
+    // `changed` on success only. A row the file refuses (full disk, a file gone read-only) turns
+    // the status text into "History not saved: <file>: <reason>" and emits `failed`, once until a
+    // row is stored again.
     bool add(int kind, const QString &source, const QString &result);
     // At most `limit` rows, highest id first; empty when not ready or when the query fails.
     QList<HistoryEntry> recent(int limit) const;
@@ -64,6 +68,9 @@ public:
 
 signals:
     void changed();
+    // The store could not be opened, or began refusing rows; `message` is the new status text,
+    // which names the file. Said once per failure, not once per refused row.
+    void failed(const QString &message);
 
 private:
     // The rows of recent(); false when the query fails, so that an export can tell "no rows" from
@@ -71,10 +78,15 @@ private:
     bool readRecent(int limit, QList<HistoryEntry> *entries) const;
     bool readRecent(const QString &text, int limit, QList<HistoryEntry> *entries) const;
 
+    bool countRows(int *rows, QString *why = nullptr) const;
+    QString failureDetail(const QString &why) const;
+    void reportWriteFailure(const QString &why);
+
     QString m_path;
     QString m_statusText;
     QString m_connectionName;
     bool m_ready = false;
+    bool m_failing = false; // a row was refused and no row has been stored since
 };
 
 } // namespace tessaro

@@ -1,7 +1,15 @@
 #include "sql_connection.h"
 
+#include "private_files.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
 
 namespace tessaro {
 
@@ -21,6 +29,53 @@ void dropSqlConnection(const QString &name)
             db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+namespace {
+
+SqlStoreOpening refused(SqlStoreOpening::Outcome outcome, const QString &path, const QString &why)
+{
+    return {outcome, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why)};
+}
+
+} // namespace
+
+SqlStoreOpening openSqlStore(const QString &name, const QString &path, const QString &createTable, const QString &table,
+                             const QStringList &columns, bool mustTakeWrites)
+{
+    // A folder made here is the store's own; one that exists (the user's choice) keeps its mode.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder))
+        makePrivateFolder(folder);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    QString why;
+    if (!makePrivateFile(path, &why))
+        return refused(SqlStoreOpening::FileRefused, path, why);
+    if (!db.open())
+        return refused(SqlStoreOpening::FileRefused, path, db.lastError().text());
+
+    QSqlQuery query(db);
+    if (!query.exec(createTable))
+        return refused(SqlStoreOpening::TableRefused, path, query.lastError().text());
+    // CREATE TABLE IF NOT EXISTS passes over a table of that name made by something else; every
+    // insert into it would then fail.
+    QSet<QString> present;
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        return refused(SqlStoreOpening::TableRefused, path, query.lastError().text());
+    while (query.next())
+        present.insert(query.value(1).toString().toLower());
+    for (const QString &column : columns) {
+        if (!present.contains(column))
+            return refused(SqlStoreOpening::TableRefused, path,
+                           QStringLiteral("the %1 table there has no column %2").arg(table, column));
+    }
+    // A read-only file (by its mode, its folder or its format) opens and reads; only a write shows
+    // that it will refuse every row. This one starts a write transaction and changes nothing.
+    if (mustTakeWrites && !query.exec(QStringLiteral("DELETE FROM %1 WHERE 0").arg(table)))
+        return refused(SqlStoreOpening::FileRefused, path, query.lastError().text());
+    return {SqlStoreOpening::Opened, QString()};
 }
 
 } // namespace tessaro

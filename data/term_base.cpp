@@ -1,6 +1,7 @@
 #include "term_base.h"
 
 #include "glossary_csv.h"
+#include "private_files.h"
 #include "sql_connection.h"
 #include "text_checks.h"
 
@@ -49,25 +50,24 @@ TermBase::~TermBase()
     dropSqlConnection(m_connectionName);
 }
 
-bool TermBase::open(const QString &path)
+bool TermBase::open(const QString &path, bool forReading)
 {
     m_ready = false;
     m_matcher.reset();
     m_path = path;
-    QDir().mkpath(QFileInfo(path).absolutePath());
 
     dropSqlConnection(m_connectionName);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    db.setDatabaseName(path);
-    if (db.open()) {
-        QSqlQuery create(db);
-        if (create.exec(kCreateTable)) {
-            m_ready = true;
-            m_statusText = QCoreApplication::translate("TermBase", "Glossary: %1 terms").arg(count());
-            return true;
-        }
+    const SqlStoreOpening opening =
+        openSqlStore(m_connectionName, path, kCreateTable, QStringLiteral("terms"),
+                     {QStringLiteral("source"), QStringLiteral("target"), QStringLiteral("note")}, !forReading);
+    if (opening.ok()) {
+        m_ready = true;
+        m_statusText = QCoreApplication::translate("TermBase", "Glossary: %1 terms").arg(count());
+        return true;
     }
-    m_statusText = QCoreApplication::translate("TermBase", "Glossary open failed");
+    // Which file, and why: the user can only mend what the line names.
+    m_statusText =
+        QCoreApplication::translate("TermBase", "Glossary open failed") + QStringLiteral(": ") + opening.detail;
     return false;
 }
 
@@ -228,7 +228,7 @@ bool TermBase::exportCsv(const QString &path, QString *error) const
     // leaves the previous file in place instead of a truncated one. Unbuffered, so that a short
     // write shows in the count that write() returns.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered) || !restrictToOwner(file)) {
         setError(error, QCoreApplication::translate("TermBase", "Cannot write CSV"));
         return false;
     }

@@ -20,9 +20,11 @@ public:
     explicit TermBase(QObject *parent = nullptr);
     ~TermBase() override;
 
-    // Opens (or re-opens, replacing the connection) the database at `path`, creating its folder and
-    // the terms table. On failure the store is not ready and the status text says so.
-    bool open(const QString &path);
+    // Opens (or re-opens, replacing the connection) the database at `path`, creating its folder
+    // (0700) and file (0600) and the terms table, and checks that the file takes writes. On failure
+    // the store is not ready and the status text ("Glossary open failed: <file>: <reason>") says so.
+    // `forReading` skips the write check, for a caller that only reads the terms.
+    bool open(const QString &path, bool forReading = false);
     bool isReady() const { return m_ready; }
     QString statusText() const { return m_statusText; }
     QString path() const { return m_path; }

@@ -1,5 +1,6 @@
 #include "document_outputs.h"
 
+#include "private_files.h"
 #include "translatable_document.h"
 
 #include <QDir>
@@ -13,11 +14,12 @@ namespace tessaro {
 namespace {
 
 // Unbuffered, because a buffered QFileDevice takes a short write (the disk filled up halfway) for
-// success and would commit a truncated file; unbuffered, write() returns the short count.
+// success and would commit a truncated file; unbuffered, write() returns the short count. The
+// translation of a private document is private: 0600, in whatever folder it goes to.
 std::unique_ptr<QSaveFile> writeUncommitted(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode)
 {
     auto file = std::make_unique<QSaveFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered | mode))
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered | mode) || !restrictToOwner(*file))
         return nullptr;
     if (file->write(bytes) != bytes.size())
         return nullptr; // not committed: the destructor removes the temporary file

@@ -1,6 +1,10 @@
 #include "app_settings.h"
 
+#include "private_files.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -51,6 +55,9 @@ AppSettings &AppSettings::instance()
 
 void AppSettings::load()
 {
+    // Before the first write of the run: the settings store keeps the mode of the file it
+    // replaces, so a private file stays private through every later write from anywhere.
+    protectSettingsFile();
     {
         QSettings settings;
         gpuLayers = settings.value(kGpuLayersKey, 0).toInt();
@@ -73,12 +80,19 @@ void AppSettings::save() const
     }
     saveHotkey(kTranslateHotkeyPrefix, translateHotkey);
     saveHotkey(kOcrHotkeyPrefix, ocrHotkey);
+    // Written under whatever umask the session has; the file is made private whatever it was.
+    protectSettingsFile();
 }
 
 QString dataDirectory()
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(path);
+    // The organisation's folder (the settings file's, ~/.config/Tessaro) and the data folder in it
+    // are ours and made 0700; the folders above them are the user's and keep their modes.
+    const QString organisationFolder = QFileInfo(path).absolutePath();
+    if (QFileInfo(organisationFolder).fileName() == QCoreApplication::organizationName())
+        makePrivateFolder(organisationFolder);
+    makePrivateFolder(path);
     return QDir(path).absolutePath();
 }
 

@@ -60,8 +60,9 @@ private:
 };
 
 // The per-user folder of the history and glossary databases (the application configuration
-// location), created with its parents. The path is returned even when creation fails; the stores
-// that open files there report that failure themselves.
+// location), created with its parents. It and the organisation's folder above it (which holds the
+// settings file) are made 0700; the folders above are left as they are. The path is returned even
+// when creation fails; the stores that open files there report that failure themselves.
 QString dataDirectory();
 
 }  // namespace tessaro

@@ -131,7 +131,8 @@ void TestGlossaryCommand::glossaryEntryOpensTheDialogAndRefreshesTheStatusLine_d
     QTest::newRow("open since start-up") << false << QStringLiteral("Glossary: 0 terms");
     // A folder where the database belongs makes the start-up open fail; once it is gone, the
     // command's second attempt succeeds and the dialog gets a ready store.
-    QTest::newRow("opened again by the command") << true << QStringLiteral("Glossary open failed");
+    // The failure names the file (%1) and SQLite's reason.
+    QTest::newRow("opened again by the command") << true << QStringLiteral("Glossary open failed: %1: Is a directory");
 }
 
 void TestGlossaryCommand::glossaryEntryOpensTheDialogAndRefreshesTheStatusLine()
@@ -140,6 +141,8 @@ void TestGlossaryCommand::glossaryEntryOpensTheDialogAndRefreshesTheStatusLine()
     QFETCH(QString, statusBefore);
     if (failFirstOpen)
         QVERIFY(QDir().mkpath(termBasePath()));
+    if (statusBefore.contains(QLatin1String("%1")))
+        statusBefore = statusBefore.arg(termBasePath());
 
     AppFolder appFolder{QString()};
     Tessaro window(TessaroEnvironment{appFolder.path()});

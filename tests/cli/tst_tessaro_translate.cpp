@@ -9,6 +9,7 @@
 #include "language_table.h"
 #include "model_locator.h"
 #include "ocr_image_renderer.h"
+#include "other_local_user.h"
 #include "term_base.h"
 #include "test_environment.h"
 
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
 
@@ -133,6 +135,7 @@ private slots:
     void progressOnlyOnATerminal();
     void interruptStopsCleanly_data();
     void interruptStopsCleanly();
+    void withoutHomeTheAccountsHomeIsUsed();
 
 private:
     Run run(const QStringList &arguments, const QByteArray &input = QByteArray(), const QString &program = QString());
@@ -614,6 +617,56 @@ void TestTessaroTranslate::interruptStopsCleanly()
     QVERIFY(!QFile::exists(file(QStringLiteral("long.txt.translated.txt"))));
     QVERIFY2(QDir(m_temporaryFolder.path()).entryList(QDir::Files).isEmpty(),
              qPrintable(QDir(m_temporaryFolder.path()).entryList(QDir::Files).join(QLatin1Char(' '))));
+}
+
+void TestTessaroTranslate::withoutHomeTheAccountsHomeIsUsed()
+{
+    // A bare root shell has no HOME; Qt would then put everything under "/.config". The second
+    // account plays that user with a home of its own in the password database, so that no real
+    // account's profile is touched.
+    test::OtherLocalUser other;
+    if (!other.isReady())
+        QSKIP(qPrintable(other.error()));
+    QTemporaryDir base;
+    // 0711: the account passes through to its home and to the model, and sees nothing else here.
+    QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0711) == 0);
+    const QString home = QDir(base.path()).filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(::chown(QFile::encodeName(home).constData(), other.uid(), other.gid()) == 0);
+    QProcess usermod;
+    usermod.start(QStringLiteral("usermod"), {QStringLiteral("--home"), home, other.name()});
+    QVERIFY(usermod.waitForFinished(30000));
+    QVERIFY2(usermod.exitCode() == 0, usermod.readAllStandardError().constData());
+    const QString model = QDir(base.path()).filePath(QStringLiteral("model.gguf"));
+    QVERIFY(QFile::copy(m_models.chain(), model));
+    QVERIFY(::chmod(QFile::encodeName(model).constData(), 0644) == 0);
+    const bool rootConfigBefore = QFileInfo::exists(QStringLiteral("/.config/Tessaro"));
+
+    QProcess process;
+    other.prepare(process, m_program, {QStringLiteral("--model"), model});
+    QProcessEnvironment environment = process.processEnvironment();
+    // Nothing but HOME would tell Qt where the user's folders are.
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TMPDIR",
+                             "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(home);
+    process.start();
+    QVERIFY(process.waitForStarted(10000));
+    process.write("Good morning.");
+    process.closeWriteChannel();
+    const Run result = finish(process);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QCOMPARE(QString::fromUtf8(result.out), test::chainModelAnswer() + QLatin1Char('\n'));
+
+    // The settings and the block store went to the account's home, private.
+    const QString settingsFile = QDir(home).filePath(QStringLiteral(".config/Tessaro/Tessaro.conf"));
+    const QString blocks = QDir(home).filePath(QStringLiteral(".config/Tessaro/Tessaro/blocks/blocks.db"));
+    QVERIFY2(QFileInfo(settingsFile).isFile(), qPrintable(settingsFile));
+    QVERIFY2(QFileInfo(blocks).isFile(), qPrintable(blocks));
+    QCOMPARE(QFileInfo(settingsFile).ownerId(), other.uid());
+    if (!rootConfigBefore)
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/.config/Tessaro")));
 }
 
 TESSARO_TEST_GUI_MAIN(TestTessaroTranslate)

@@ -10,7 +10,10 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace tessaro;
 using namespace tessaro::test;
@@ -24,6 +27,44 @@ QString sqlite3Output(const QString &database, const QString &sql)
     if (!runSqlite3(database, sql, &output, &error))
         qWarning("%s", qPrintable(error));
     return output.trimmed();
+}
+
+// The permission bits of `path` (not following a link); -1 when it cannot be read.
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+// A file of another program with a table called "history" of its own.
+bool makeForeignTable(const QString &path)
+{
+    QString output;
+    QString error;
+    const bool made =
+        runSqlite3(path, QStringLiteral("CREATE TABLE history (word TEXT, meaning TEXT);"), &output, &error);
+    if (!made)
+        qWarning("%s", qPrintable(error));
+    return made;
+}
+
+// A history with two rows, as the program makes it, that then refuses every write.
+bool makeReadOnlyHistory(const QString &path)
+{
+    {
+        LocalHistory history;
+        if (!history.open(path) || !history.add(HistoryEntry::Translation, QStringLiteral("one"), QString()) ||
+            !history.add(HistoryEntry::Translation, QStringLiteral("two"), QString()))
+            return false;
+    }
+    QString error;
+    if (!makeSqliteFileRefuseWrites(path, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 QStringList historyConnections()
@@ -71,8 +112,11 @@ private slots:
     void recentMatchingTakesTheTextLiterally();
     void recentMatchingKeepsTheLimitAndTheOrder();
     void clearDoesNotReuseIds();
-    void refusedInsertChangesNothing();
+    void refusedInsertIsReportedOnce();
+    void fullDiskShowsTheStoredCount();
     void refusedDeletesFailClearOnly();
+    void filesAreTheOwnersOnly();
+    void existingFileIsTightenedAndItsFolderKept();
 
 private:
     QString freshPath(const QString &name = QStringLiteral("history.db"));
@@ -95,19 +139,38 @@ void TestLocalHistory::notReadyOperationsDoNothing_data()
     QTest::addColumn<QString>("openWhat");
     QTest::addColumn<QString>("expectedStatus");
     QTest::newRow("never opened") << QString() << QStringLiteral("History not open");
+    // Every failure names the file (%1), which is what the user has to mend.
     // A folder where the file should be: SQLite cannot open it.
-    QTest::newRow("folder in the way") << QStringLiteral("folder") << QStringLiteral("History open failed: ");
+    QTest::newRow("folder in the way") << QStringLiteral("folder") << QStringLiteral("History open failed: %1: ");
     // Any file that is not a database opens lazily and then refuses the table.
-    QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("History table creation failed");
+    QTest::newRow("not a database") << QStringLiteral("garbage")
+                                    << QStringLiteral("History table creation failed: %1: ");
+    // CREATE TABLE IF NOT EXISTS passes over it; every insert would fail.
+    QTest::newRow("another program's history table")
+        << QStringLiteral("foreign")
+        << QStringLiteral("History table creation failed: %1: the history table there has no column ");
+    // Opens and reads, refuses every write, also for root, whom file modes do not stop.
+    QTest::newRow("file that refuses writes")
+        << QStringLiteral("read-only")
+        << QStringLiteral("History open failed: %1: attempt to write a readonly database");
 }
 
 void TestLocalHistory::notReadyOperationsDoNothing()
 {
     QFETCH(QString, openWhat);
     QFETCH(QString, expectedStatus);
+    if (expectedStatus.contains(QLatin1String("%1")))
+        expectedStatus = expectedStatus.arg(freshPath());
     LocalHistory history;
     QSignalSpy changed(&history, &LocalHistory::changed);
-    if (openWhat == QLatin1String("folder")) {
+    QSignalSpy failed(&history, &LocalHistory::failed);
+    if (openWhat == QLatin1String("foreign")) {
+        QVERIFY(makeForeignTable(freshPath()));
+        QVERIFY(!history.open(freshPath()));
+    } else if (openWhat == QLatin1String("read-only")) {
+        QVERIFY(makeReadOnlyHistory(freshPath()));
+        QVERIFY(!history.open(freshPath()));
+    } else if (openWhat == QLatin1String("folder")) {
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("history.db")));
         QVERIFY(!history.open(freshPath()));
     } else if (openWhat == QLatin1String("garbage")) {
@@ -131,6 +194,12 @@ void TestLocalHistory::notReadyOperationsDoNothing()
     QVERIFY(!QFile::exists(freshPath(QStringLiteral("out.json"))));
     QCOMPARE(changed.count(), 0);
     QVERIFY2(history.statusText().startsWith(expectedStatus), "a refused operation changed the status text");
+    // A failed open is told once, in the status text's words; a store never opened says nothing.
+    QCOMPARE(failed.count(), openWhat.isEmpty() ? 0 : 1);
+    if (!openWhat.isEmpty())
+        QCOMPARE(failed.first().first().toString(), history.statusText());
+    if (openWhat == QLatin1String("read-only"))
+        QCOMPARE(sqlite3Output(freshPath(), QStringLiteral("SELECT COUNT(*) FROM history;")), QStringLiteral("2"));
 }
 
 void TestLocalHistory::openCreatesFolderAndSchema()
@@ -446,24 +515,63 @@ void TestLocalHistory::clearDoesNotReuseIds()
     QCOMPARE(history.recent(1).value(0).id, 5);
 }
 
-void TestLocalHistory::refusedInsertChangesNothing()
+void TestLocalHistory::refusedInsertIsReportedOnce()
 {
     LocalHistory history;
     QVERIFY(history.open(freshPath()));
     QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("before"), QString()));
     QString output;
     QString error;
-    QVERIFY2(runSqlite3(freshPath(),
-                        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON history "
-                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
-                        &output, &error),
-             qPrintable(error));
-    const QString status = history.statusText();
+    const QString refuse = QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON history "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    QVERIFY2(runSqlite3(freshPath(), refuse, &output, &error), qPrintable(error));
     QSignalSpy changed(&history, &LocalHistory::changed);
-    QVERIFY(!history.add(HistoryEntry::Translation, QStringLiteral("refused"), QString()));
+    QSignalSpy failed(&history, &LocalHistory::failed);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!history.add(HistoryEntry::Translation, QStringLiteral("refused %1").arg(i), QString()));
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(history.statusText(), status);
-    QCOMPARE(history.count(), 1);
+    // Said once for the three refusals, naming the file and SQLite's reason; no count is claimed.
+    QCOMPARE(failed.count(), 1);
+    const QString expected = QStringLiteral("History not saved: %1: refused").arg(freshPath());
+    QVERIFY2(history.statusText().startsWith(expected), qPrintable(history.statusText()));
+    QCOMPARE(failed.first().first().toString(), history.statusText());
+    QCOMPARE(sqlite3Output(freshPath(), QStringLiteral("SELECT COUNT(*) FROM history;")), QStringLiteral("1"));
+
+    // Once the file takes rows again the count comes back, read from the file; a later refusal is
+    // a new failure and is told again.
+    QVERIFY2(runSqlite3(freshPath(), QStringLiteral("DROP TRIGGER refuse;"), &output, &error), qPrintable(error));
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("after"), QString()));
+    QCOMPARE(sqlite3Output(freshPath(), QStringLiteral("SELECT COUNT(*) FROM history;")), QStringLiteral("2"));
+    QCOMPARE(history.statusText(), QStringLiteral("History · 2 entries · local only"));
+    QVERIFY2(runSqlite3(freshPath(), refuse, &output, &error), qPrintable(error));
+    QVERIFY(!history.add(HistoryEntry::Translation, QStringLiteral("refused again"), QString()));
+    QCOMPARE(failed.count(), 2);
+}
+
+void TestLocalHistory::fullDiskShowsTheStoredCount()
+{
+    LocalHistory history;
+    QVERIFY(history.open(freshPath()));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("row %1").arg(i), QStringLiteral("short")));
+    QSignalSpy failed(&history, &LocalHistory::failed);
+    {
+        // No byte past the file's present size: a row that needs a new page finds the disk full.
+        FileSizeLimit limit(rlim_t(QFileInfo(freshPath()).size()));
+        QVERIFY(limit.isActive());
+        const QString large(LocalHistory::kMaxResultLength, QLatin1Char('x'));
+        QVERIFY(!history.add(HistoryEntry::Translation, QStringLiteral("does not fit"), large));
+        QVERIFY(!history.add(HistoryEntry::Translation, QStringLiteral("nor this"), large));
+    }
+    QCOMPARE(failed.count(), 1);
+    QVERIFY2(history.statusText().startsWith(QStringLiteral("History not saved: %1: ").arg(freshPath())),
+             qPrintable(history.statusText()));
+    QVERIFY2(!history.statusText().contains(QLatin1String("entries")), qPrintable(history.statusText()));
+    QCOMPARE(sqlite3Output(freshPath(), QStringLiteral("SELECT COUNT(*) FROM history;")), QStringLiteral("3"));
+
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("room again"), QString()));
+    QCOMPARE(sqlite3Output(freshPath(), QStringLiteral("SELECT COUNT(*) FROM history;")), QStringLiteral("4"));
+    QCOMPARE(history.statusText(), QStringLiteral("History · 4 entries · local only"));
 }
 
 void TestLocalHistory::refusedDeletesFailClearOnly()
@@ -486,6 +594,47 @@ void TestLocalHistory::refusedDeletesFailClearOnly()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(history.count(), 1);
     QCOMPARE(history.statusText(), QStringLiteral("History · 1 entries · local only"));
+}
+
+void TestLocalHistory::filesAreTheOwnersOnly()
+{
+    // The most open umask a desktop session has: the modes below must not come from it.
+    const mode_t previous = ::umask(0);
+    const QString folder = freshPath(QStringLiteral("made/here"));
+    const QString path = QDir(folder).filePath(QStringLiteral("history.db"));
+    LocalHistory history;
+    const bool opened = history.open(path);
+    ::umask(previous);
+    QVERIFY(opened);
+    QCOMPARE(modeOf(folder), 0700);
+    QCOMPARE(modeOf(path), 0600);
+
+    // SQLite makes its journal with the database file's mode: held open by a transaction, it is
+    // as private as the file.
+    QSqlDatabase db =
+        QSqlDatabase::database(QStringLiteral("tessaro_history_%1").arg(reinterpret_cast<quintptr>(&history), 0, 16));
+    QVERIFY(db.transaction());
+    QSqlQuery insert(db);
+    QVERIFY(insert.exec(QStringLiteral("INSERT INTO history(kind, source) VALUES(0, 'in a transaction')")));
+    QCOMPARE(modeOf(path + QStringLiteral("-journal")), 0600);
+    QVERIFY(db.rollback());
+}
+
+void TestLocalHistory::existingFileIsTightenedAndItsFolderKept()
+{
+    // A folder the user made (here 0755) keeps its mode; the database file in it is ours.
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                     QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                     QFileDevice::ExeOther));
+    QString output;
+    QString error;
+    QVERIFY2(runSqlite3(freshPath(), QStringLiteral("PRAGMA user_version = 1;"), &output, &error), qPrintable(error));
+    QVERIFY(::chmod(QFile::encodeName(freshPath()).constData(), 0644) == 0);
+    LocalHistory history;
+    QVERIFY(history.open(freshPath()));
+    QCOMPARE(modeOf(freshPath()), 0600);
+    QCOMPARE(modeOf(m_dir->path()), 0755);
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestLocalHistory)

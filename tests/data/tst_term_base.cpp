@@ -58,6 +58,34 @@ QStringList termBaseConnections()
     return QSqlDatabase::connectionNames().filter(QStringLiteral("tessaro_termbase_"));
 }
 
+// A file of another program with a table called "terms" of its own.
+bool makeForeignTable(const QString &path)
+{
+    QString output;
+    QString error;
+    const bool made =
+        runSqlite3(path, QStringLiteral("CREATE TABLE terms (word TEXT, meaning TEXT);"), &output, &error);
+    if (!made)
+        qWarning("%s", qPrintable(error));
+    return made;
+}
+
+// A glossary with one term, as the program makes it, that then refuses every write.
+bool makeReadOnlyGlossary(const QString &path)
+{
+    {
+        TermBase store;
+        if (!store.open(path) || !store.upsert({QStringLiteral("kept"), QStringLiteral("behalten"), QString()}))
+            return false;
+    }
+    QString error;
+    if (!makeSqliteFileRefuseWrites(path, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestTermBase : public QObject {
@@ -107,8 +135,18 @@ void TestTermBase::notReadyOperationsDoNothing_data()
     QTest::addColumn<QString>("openWhat");
     QTest::addColumn<QString>("expectedStatus");
     QTest::newRow("never opened") << QString() << QStringLiteral("Glossary not open");
-    QTest::newRow("folder in the way") << QStringLiteral("folder") << QStringLiteral("Glossary open failed");
-    QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("Glossary open failed");
+    // Every failure names the file, which is what the user has to mend.
+    QTest::newRow("folder in the way") << QStringLiteral("folder") << QStringLiteral("Glossary open failed: %1: ");
+    QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("Glossary open failed: %1: ");
+    // CREATE TABLE IF NOT EXISTS passes over it; every upsert would fail.
+    QTest::newRow("another program's terms table")
+        << QStringLiteral("foreign")
+        << QStringLiteral("Glossary open failed: %1: the terms table there has no column ");
+    // A write version above 2 in the header: SQLite reads the file and refuses every write, also
+    // for root, whom file modes do not stop.
+    QTest::newRow("file that refuses writes")
+        << QStringLiteral("read-only")
+        << QStringLiteral("Glossary open failed: %1: attempt to write a readonly database");
 }
 
 void TestTermBase::notReadyOperationsDoNothing()
@@ -120,12 +158,18 @@ void TestTermBase::notReadyOperationsDoNothing()
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("other.db")));
     else if (openWhat == QLatin1String("garbage"))
         QVERIFY(writeFile(path, QByteArray(4096, 'x')));
+    else if (openWhat == QLatin1String("foreign"))
+        QVERIFY(makeForeignTable(path));
+    else if (openWhat == QLatin1String("read-only"))
+        QVERIFY(makeReadOnlyGlossary(path));
+    if (expectedStatus.contains(QLatin1String("%1")))
+        expectedStatus = expectedStatus.arg(path);
     TermBase store;
     QSignalSpy changed(&store, &TermBase::changed);
     if (!openWhat.isEmpty())
         QVERIFY(!store.open(path));
     QVERIFY(!store.isReady());
-    QCOMPARE(store.statusText(), expectedStatus);
+    QVERIFY2(store.statusText().startsWith(expectedStatus), qPrintable(store.statusText()));
     QCOMPARE(store.count(), 0);
     QVERIFY(!store.upsert({QStringLiteral("cloud"), QStringLiteral("云"), QString()}));
     QVERIFY(!store.remove(QStringLiteral("cloud")));
@@ -143,7 +187,14 @@ void TestTermBase::notReadyOperationsDoNothing()
     QCOMPARE(error, QStringLiteral("Glossary not open"));
     QVERIFY(!QFile::exists(out));
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(store.statusText(), expectedStatus);
+    QVERIFY2(store.statusText().startsWith(expectedStatus), "a refused operation changed the status text");
+    if (openWhat == QLatin1String("read-only")) {
+        // Nothing was written to it, and a caller that only reads still gets its terms.
+        QCOMPARE(sqlite3Output(path, QStringLiteral("SELECT source FROM terms;")), QStringLiteral("kept"));
+        TermBase reader;
+        QVERIFY(reader.open(path, true));
+        QCOMPARE(reader.terms().size(), 1);
+    }
 }
 
 void TestTermBase::openCreatesFolderAndSchema()

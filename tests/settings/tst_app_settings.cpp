@@ -8,12 +8,28 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using tessaro::AppSettings;
 using tessaro::HotkeyBinding;
 
 namespace {
 constexpr int kCtrlShift = 0x06000000;
 constexpr int kAlt = 0x08000000;
+
+// The permission bits of `path`; -1 when it cannot be read.
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
 }
 
 class TestAppSettings : public QObject {
@@ -31,6 +47,8 @@ private slots:
     void saveWritesTheNativeFileUnderTheDocumentedKeys();
     void combinationSplitsAlongTheMasks();
     void dataDirectoryIsCreatedAndStable();
+    void settingsAndDataFoldersArePrivate_data();
+    void settingsAndDataFoldersArePrivate();
 
 private:
     QString m_file;
@@ -202,6 +220,59 @@ void TestAppSettings::dataDirectoryIsCreatedAndStable()
     QCOMPARE(first, expected);
     QVERIFY(QFileInfo(first).isDir());
     QCOMPARE(tessaro::dataDirectory(), first);
+}
+
+void TestAppSettings::settingsAndDataFoldersArePrivate_data()
+{
+    QTest::addColumn<bool>("earlierProfile");
+    QTest::newRow("fresh profile") << false;
+    // What an earlier version left under a 022 umask: folders 0755, the file 0644.
+    QTest::newRow("open profile of an earlier version") << true;
+}
+
+void TestAppSettings::settingsAndDataFoldersArePrivate()
+{
+    QFETCH(bool, earlierProfile);
+    const QString config = QDir::homePath() + QStringLiteral("/.config");
+    const QString organisation = config + QStringLiteral("/Tessaro");
+    const QString data = organisation + QStringLiteral("/Tessaro");
+    QVERIFY(QDir(organisation).removeRecursively());
+    // ~/.config is the user's: whatever mode it has, it keeps.
+    QVERIFY(setMode(config, 0751));
+    // The most open umask a session can have, so that no mode below comes from it.
+    const mode_t previous = ::umask(0);
+    if (earlierProfile) {
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(setMode(organisation, 0755) && setMode(data, 0755));
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("ui/theme"), 1);
+        }
+        QVERIFY(setMode(m_file, 0644));
+    }
+    AppSettings &s = AppSettings::instance();
+    s.load();
+    const int afterLoad = modeOf(m_file);
+    s.theme = 0;
+    s.save();
+    const int afterSave = modeOf(m_file);
+    // A write from elsewhere in the program (the welcome flag) replaces the file as well.
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("onboarding/welcomeV1Shown"), true);
+    }
+    const int afterOtherWrite = modeOf(m_file);
+    const QString dataFolder = tessaro::dataDirectory();
+    ::umask(previous);
+
+    QCOMPARE(dataFolder, data);
+    QCOMPARE(afterLoad, 0600);
+    QCOMPARE(afterSave, 0600);
+    QCOMPARE(afterOtherWrite, 0600);
+    QCOMPARE(modeOf(organisation), 0700);
+    QCOMPARE(modeOf(data), 0700);
+    QCOMPARE(modeOf(config), 0751);
+    QCOMPARE(QSettings().value(QStringLiteral("ui/theme")).toInt(), 0);
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestAppSettings)

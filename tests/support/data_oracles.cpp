@@ -1,5 +1,6 @@
 #include "data_oracles.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
@@ -44,6 +45,17 @@ bool runSqlite3(const QString &database, const QString &sql, QString *output, QS
     if (!runTool(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database}, sql.toUtf8(), &bytes, error))
         return false;
     *output = QString::fromUtf8(bytes);
+    return true;
+}
+
+bool makeSqliteFileRefuseWrites(const QString &database, QString *error)
+{
+    QFile file(database);
+    if (!file.open(QIODevice::ReadWrite) || file.size() < 100 || !file.seek(18) || file.write("\x03", 1) != 1) {
+        if (error)
+            *error = QStringLiteral("cannot mark %1 read-only: %2").arg(database, file.errorString());
+        return false;
+    }
     return true;
 }
 

@@ -12,6 +12,11 @@ namespace tessaro::test {
 // (list mode, "|" between columns). False with the tool's complaint in `error` when it fails.
 bool runSqlite3(const QString &database, const QString &sql, QString *output, QString *error = nullptr);
 
+// Makes the SQLite file `database` one that SQLite reads but refuses to write, whoever asks (root
+// included, whom file modes do not stop): a file-format write version above 2 in its header
+// (byte 18) tells every SQLite to open it read-only. The file must exist and have been closed.
+bool makeSqliteFileRefuseWrites(const QString &database, QString *error = nullptr);
+
 // Decrypts `ciphertext` with `openssl enc -d -aes-256-cbc` under a raw key and IV (PKCS#7 padding
 // removed by the tool). False with the tool's complaint in `error` when it fails.
 bool opensslDecryptAes256Cbc(const QByteArray &key, const QByteArray &iv, const QByteArray &ciphertext,
