@@ -17,6 +17,22 @@ bool runSqlite3(const QString &database, const QString &sql, QString *output, QS
 bool opensslDecryptAes256Cbc(const QByteArray &key, const QByteArray &iv, const QByteArray &ciphertext,
                              QByteArray *plaintext, QString *error = nullptr);
 
+// Decrypts a version 2 encrypted history container ("TSH2", see history_export.h) with Debian's
+// /usr/bin/python3 and its python3-cryptography: the header read field by field, the key from
+// that library's Scrypt, the document from its AESGCM with the header as associated data. False
+// with the interpreter's complaint in `error` when it refuses (a changed byte, a wrong password).
+bool pythonDecryptHistoryV2(const QByteArray &container, const QString &password, QByteArray *plaintext,
+                            QString *error = nullptr);
+
+// Builds a version 2 container of `plaintext` the same way in Python, with scrypt's cost 2^log2N,
+// r = 8, p = 1 and the library's own random salt and nonce.
+bool pythonEncryptHistoryV2(const QByteArray &plaintext, const QString &password, int log2N, QByteArray *container,
+                            QString *error = nullptr);
+
+// Encrypts `plaintext` with `openssl enc -aes-256-cbc` under a raw key and IV (PKCS#7 padding).
+bool opensslEncryptAes256Cbc(const QByteArray &key, const QByteArray &iv, const QByteArray &plaintext,
+                             QByteArray *ciphertext, QString *error = nullptr);
+
 // Caps the size of files this process may write, for as long as the object lives, so that a write
 // past `bytes` fails with EFBIG instead of filling the disk (SIGXFSZ is ignored meanwhile). Works
 // whatever the user's privileges, unlike a read-only folder.
