@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTextStream>
 #include <QVariant>
@@ -22,12 +23,14 @@ namespace {
 const QString kCreateTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS terms (  source TEXT NOT NULL COLLATE NOCASE,  target TEXT NOT NULL,  note TEXT,  "
     "PRIMARY KEY (source))");
+// The texts are bound as their UTF-8 bytes and cast to TEXT (see sqlText).
 const QString kUpsert =
-    QStringLiteral("INSERT INTO terms(source, target, note) VALUES(?, ?, ?) ON CONFLICT(source) DO UPDATE SET "
-                   "target=excluded.target, note=excluded.note");
-const QString kDelete = QStringLiteral("DELETE FROM terms WHERE source = ? COLLATE NOCASE");
-const QString kSelectAll =
-    QStringLiteral("SELECT source, target, note FROM terms ORDER BY length(source) DESC, source COLLATE NOCASE");
+    QStringLiteral("INSERT INTO terms(source, target, note) VALUES(CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT)) "
+                   "ON CONFLICT(source) DO UPDATE SET target=excluded.target, note=excluded.note");
+const QString kDelete = QStringLiteral("DELETE FROM terms WHERE source = CAST(? AS TEXT) COLLATE NOCASE");
+// Read back as UTF-8 bytes too (see textFromSql).
+const QString kSelectAll = QStringLiteral("SELECT CAST(source AS BLOB), CAST(target AS BLOB), CAST(note AS BLOB) "
+                                          "FROM terms ORDER BY length(source) DESC, source COLLATE NOCASE");
 
 void setError(QString *error, const QString &text)
 {
@@ -35,7 +38,31 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+// A text as a value SQLite stores unchanged. Qt hands a string to SQLite as UTF-16, and SQLite
+// takes a leading U+FEFF there for a byte-order mark and drops it (a leading U+FFFE even swaps the
+// bytes of the rest), so a term beginning with one would lose it. UTF-8 bytes cast to TEXT are
+// taken as they are. Never a null array, which would be bound as NULL.
+QVariant sqlText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return utf8.isNull() ? QByteArray("") : utf8;
+}
+
+// A stored text from its UTF-8 bytes. SQLite's own conversion to UTF-16 turns U+FFFE and U+FFFF
+// into U+FFFD, and Qt's plain UTF-8 conversion drops a leading U+FEFF; this decoder does neither.
+QString textFromSql(const QVariant &value)
+{
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decode(value.toByteArray());
+}
+
 } // namespace
+
+bool TermBase::holdsNul(const GlossaryTerm &term)
+{
+    const QChar nul(u'\0');
+    return term.source.contains(nul) || term.target.contains(nul) || term.note.contains(nul);
+}
 
 TermBase::TermBase(QObject *parent)
     : QObject(parent)
@@ -97,12 +124,14 @@ bool TermBase::upsert(const GlossaryTerm &term)
     // give the model a line like "word => ".
     if (isBlankText(source) || isBlankText(target))
         return false;
+    if (holdsNul(term))
+        return false;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (!query.prepare(kUpsert))
         return false;
-    query.addBindValue(source);
-    query.addBindValue(target);
-    query.addBindValue(term.note.trimmed());
+    query.addBindValue(sqlText(source));
+    query.addBindValue(sqlText(target));
+    query.addBindValue(sqlText(term.note.trimmed()));
     if (!query.exec())
         return false;
     m_matcher.reset();
@@ -118,7 +147,7 @@ bool TermBase::remove(const QString &source)
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (!query.prepare(kDelete))
         return false;
-    query.addBindValue(source.trimmed());
+    query.addBindValue(sqlText(source.trimmed()));
     if (!query.exec())
         return false;
     m_matcher.reset();
@@ -144,7 +173,7 @@ bool TermBase::readTerms(QList<GlossaryTerm> *result) const
     if (!query.exec(kSelectAll))
         return false;
     while (query.next())
-        result->append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+        result->append({textFromSql(query.value(0)), textFromSql(query.value(1)), textFromSql(query.value(2))});
     return true;
 }
 

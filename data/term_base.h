@@ -30,8 +30,14 @@ public:
     // Number of terms; 0 when not ready or when the query fails.
     int count() const;
     // Stores the term trimmed, or updates target and note of the term with that source. False when
-    // not ready, when source or target is empty after trimming, or when the database refuses.
+    // not ready, when source or target is empty after trimming, when a text holds a NUL character,
+    // or when the database refuses. Every other character is stored as given, a U+FEFF at the
+    // start of a text included.
     bool upsert(const GlossaryTerm &term);
+    // Whether a text of the term holds a NUL character, which upsert refuses: SQLite's text
+    // functions end a text there (its length and so the glossary order), and other programs
+    // reading the file or an exported CSV would cut the term short.
+    static bool holdsNul(const GlossaryTerm &term);
     // Removes the term with that source (any ASCII case); true also when there was none.
     bool remove(const QString &source);
     // All terms, longest source first, ties in case-insensitive order; empty on failure.

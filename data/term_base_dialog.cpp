@@ -118,6 +118,12 @@ void TermBaseDialog::onAdd()
     if (!m_store)
         return;
     const GlossaryTerm term{m_source->text(), m_target->text(), m_note->text()};
+    // A pasted text can carry a NUL character, which no term may hold; asking for both texts
+    // would not tell the user what is wrong.
+    if (TermBase::holdsNul(term)) {
+        MessageBox::warning(this, tr("Glossary"), tr("A glossary term cannot contain a NUL character."));
+        return;
+    }
     if (!m_store->upsert(term)) {
         // The store refuses empty texts, a closed database and database errors alike; the typed
         // texts stay so that the user can complete them.

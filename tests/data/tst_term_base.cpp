@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace tessaro;
@@ -53,6 +54,14 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A field as a spreadsheet must receive it: with an apostrophe in front when, after the apostrophes
+// it begins with, it starts with "=", "+", "-", "@", a tab or a carriage return.
+QString spreadsheetSafe(const QString &field)
+{
+    static const QRegularExpression formula(QStringLiteral("^'*[=+\\-@\\t\\r]"));
+    return formula.match(field).hasMatch() ? QLatin1Char('\'') + field : field;
+}
+
 QStringList termBaseConnections()
 {
     return QSqlDatabase::connectionNames().filter(QStringLiteral("tessaro_termbase_"));
@@ -82,6 +91,10 @@ private slots:
     void exportImportRoundTrip();
     void csvRoundTripKeepsEveryText_data();
     void csvRoundTripKeepsEveryText();
+    void exportGuardsFormulas_data();
+    void exportGuardsFormulas();
+    void textsKeepUFeffAndRefuseNul_data();
+    void textsKeepUFeffAndRefuseNul();
     void importReadsAnotherProgramsQuotedCsv();
     void generatedGlossariesSurviveTheCsvText();
     void invisibleTextsAreBlank_data();
@@ -377,6 +390,16 @@ void TestTermBase::importCsv_data()
         << Terms{{"cloud", "云", ""}, {"edge", "边缘", ""}, {"snow", "雪", ""}} << QString();
     QTest::newRow("note of several unquoted fields joined as ever")
         << QByteArray("a,b, c , d \n") << Terms{{"a", "b", "c , d"}} << QString();
+    QTest::newRow("guarded formulas lose one apostrophe")
+        << QByteArray("'=SUM(1),'@x,'+y\n''-z,'plain,''\n\"'=a,b\",''\t=c\n")
+        << Terms{{"=SUM(1)", "@x", "+y"}, {"=a,b", "'\t=c", ""}, {"'-z", "'plain", "''"}} << QString();
+    QTest::newRow("file's byte-order mark, then a field's U+FEFF")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFmark,\xEF\xBB\xBFtarget\xEF\xBB\xBF\n")
+        << Terms{{QStringLiteral("\uFEFFmark"), QStringLiteral("\uFEFFtarget\uFEFF"), ""}} << QString();
+    // At the very start of a file U+FEFF is its byte-order mark; an export always begins with
+    // the header, so none of its fields stands there.
+    QTest::newRow("U+FEFF at the start of the file is the byte-order mark")
+        << QByteArray("\xEF\xBB\xBFmark,x\n") << Terms{{"mark", "x", ""}} << QString();
     QTest::newRow("one column only") << QByteArray("cloud\nedge\nfog\n") << Terms{}
                                      << QStringLiteral("No terms imported (need source,target columns)");
     QTest::newRow("header only") << QByteArray("source,target,note\n") << Terms{}
@@ -453,6 +476,20 @@ void TestTermBase::csvRoundTripKeepsEveryText_data()
     QTest::newRow("leading hash") << Terms{{"#hashtag", "#标签", "#note"}, {"#", "hash", ""}};
     QTest::newRow("the header's words") << Terms{{"source", "Quelle", "source"}, {"Target", "source", "note"}};
     QTest::newRow("separators alone") << Terms{{",", "comma", ","}, {"\",\"", "pair", "\n"}};
+    QTest::newRow("formulas")
+        << Terms{{"=HYPERLINK(\"http://example.com\",\"click\")", "@SUM(1)", "+cmd|' /C calc'!A0"},
+                 {"-5 °C", "=1+1", "-"},
+                 {"@", "+", "=,\"quoted\""}};
+    QTest::newRow("leading apostrophes") << Terms{{"'=already guarded", "''@twice", "'plain"},
+                                                  {"'", "'-", "''"},
+                                                  {"'\t=tab", "'\r\n-", "x"}};
+    QTest::newRow("formula characters after the start")
+        << Terms{{"a=b", "x\n=y", "1+1"}, {"e-mail", "E-Mail", "@ home"}};
+    QTest::newRow("U+FEFF at the start, the end and inside")
+        << Terms{{QStringLiteral("\uFEFFstart"), "end\uFEFF", "in\uFEFFside"},
+                 {QStringLiteral("\uFEFF=formula"), QStringLiteral("\uFEFF'"), QStringLiteral("\uFEFF")},
+                 {QStringLiteral("\uFEFF\uFEFF,"), QStringLiteral("\uFEFF\"q\""), QStringLiteral("\uFEFF a")}};
+    QTest::newRow("U+FFFE at the start") << Terms{{QStringLiteral("\uFFFEswapped"), "t", QStringLiteral("\uFFFE")}};
     QTest::newRow("every kind at once")
         << Terms{{"New York, NY", "纽约", "state \"NY\"\nline"},
                  {"SOURCE", "# not a comment", ", leading comma"},
@@ -474,17 +511,47 @@ void TestTermBase::csvRoundTripKeepsEveryText()
     QVERIFY2(other.importCsv(path, &error), qPrintable(error));
     QCOMPARE(other.terms(), m_store->terms());
 
-    // sqlite3's own CSV reader follows RFC 4180: it must read the same three fields per term.
-    const QString oracle = m_dir->filePath(QStringLiteral("oracle.db"));
-    QString expected;
+    // Python's csv module reads the file as a spreadsheet or a script would: the same three fields
+    // per term, each guarded where a spreadsheet would run it, and no field that starts a formula.
+    QList<QStringList> rows;
+    QVERIFY2(pythonReadCsv(path, &rows, &error), qPrintable(error));
+    QList<QStringList> expected{{"source", "target", "note"}};
     for (const GlossaryTerm &term : m_store->terms())
-        expected += QStringLiteral("%1|%2|%3\n").arg(QString::fromLatin1(term.source.toUtf8().toHex().toUpper()),
-                                                     QString::fromLatin1(term.target.toUtf8().toHex().toUpper()),
-                                                     QString::fromLatin1(term.note.toUtf8().toHex().toUpper()));
-    QCOMPARE(sqlite3Output(oracle, QStringLiteral(".import --csv '%1' imported\n"
-                                                  "SELECT hex(source), hex(target), hex(note) FROM imported;")
-                                       .arg(path)),
-             expected.trimmed());
+        expected.append({spreadsheetSafe(term.source), spreadsheetSafe(term.target), spreadsheetSafe(term.note)});
+    QCOMPARE(rows, expected);
+    static const QRegularExpression formulaStart(QStringLiteral("^[=+\\-@\\t\\r]"));
+    for (const QStringList &row : rows) {
+        for (const QString &field : row)
+            QVERIFY2(!formulaStart.match(field).hasMatch(), qPrintable(field));
+    }
+}
+
+void TestTermBase::exportGuardsFormulas_data()
+{
+    QTest::addColumn<Terms>("terms");
+    QTest::addColumn<QByteArray>("lines"); // after the header
+    QTest::newRow("each formula character")
+        << Terms{{"=SUM(1)", "@SUM(1)", "+1"}, {"-1", "x", "=A1"}} << QByteArray("'=SUM(1),'@SUM(1),'+1\n'-1,x,'=A1\n");
+    QTest::newRow("one more apostrophe before a guarded text")
+        << Terms{{"'=x", "''@y", "'z"}} << QByteArray("''=x,'''@y,'z\n");
+    QTest::newRow("apostrophe inside quotes")
+        << Terms{{"=HYPERLINK(\"u\",\"t\")", "ok", "=a,b"}}
+        << QByteArray("\"'=HYPERLINK(\"\"u\"\",\"\"t\"\")\",ok,\"'=a,b\"\n");
+    QTest::newRow("tab and carriage return after an apostrophe")
+        << Terms{{"'\tx", "'\ry", ""}} << QByteArray("''\tx,\"''\ry\",\n");
+}
+
+void TestTermBase::exportGuardsFormulas()
+{
+    QFETCH(Terms, terms);
+    QFETCH(QByteArray, lines);
+    for (const GlossaryTerm &term : terms)
+        QVERIFY(m_store->upsert(term));
+    QCOMPARE(m_store->terms().size(), terms.size());
+    const QString path = m_dir->filePath(QStringLiteral("guarded.csv"));
+    QString error;
+    QVERIFY2(m_store->exportCsv(path, &error), qPrintable(error));
+    QCOMPARE(readAll(path), QByteArray("source,target,note\n") + lines);
 }
 
 void TestTermBase::importReadsAnotherProgramsQuotedCsv()
@@ -523,7 +590,7 @@ void TestTermBase::generatedGlossariesSurviveTheCsvText()
     // Texts built from the characters the format gives a meaning to, stored as the store stores
     // them (trimmed, never blank): written and read back they must come out the same.
     const QStringList pieces{",", "\"", "\"\"", "\n", "\r", "\r\n", "#", " ", "source", "SOURCE", "a", "Wort", "云",
-                             "\t", "\u200B", "x,y", "\"q\""};
+                             "\t", "\u200B", "x,y", "\"q\"", "=", "+", "-", "@", "'", QStringLiteral("\uFEFF")};
     QRandomGenerator random(4180);
     const auto text = [&](int maxPieces) {
         QString result;
@@ -545,6 +612,44 @@ void TestTermBase::generatedGlossariesSurviveTheCsvText()
         if (read != terms)
             qWarning().noquote() << "CSV:" << csv.toUtf8().toPercentEncoding(" ,#");
         QCOMPARE(read, terms);
+    }
+}
+
+void TestTermBase::textsKeepUFeffAndRefuseNul_data()
+{
+    QTest::addColumn<GlossaryTerm>("term");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("U+FEFF starts the source") << GlossaryTerm{QStringLiteral("\uFEFFx"), "y", ""} << true;
+    QTest::newRow("U+FEFF starts the target") << GlossaryTerm{"x", QStringLiteral("\uFEFF y"), "n"} << true;
+    QTest::newRow("U+FEFF starts the note") << GlossaryTerm{"x", "y", QStringLiteral("\uFEFF\uFEFFnote")} << true;
+    QTest::newRow("U+FFFE starts the source") << GlossaryTerm{QStringLiteral("\uFFFEab"), "y", ""} << true;
+    QTest::newRow("NUL in the source") << GlossaryTerm{QStringLiteral("a\0b"), "y", ""} << false;
+    QTest::newRow("NUL ends the target") << GlossaryTerm{"x", QStringLiteral("y\0"), ""} << false;
+    QTest::newRow("NUL alone in the note") << GlossaryTerm{"x", "y", QStringLiteral("\0")} << false;
+}
+
+void TestTermBase::textsKeepUFeffAndRefuseNul()
+{
+    QFETCH(GlossaryTerm, term);
+    QFETCH(bool, stored);
+    QVERIFY(m_store->upsert({QStringLiteral("x"), QStringLiteral("plain"), QString()}));
+    QSignalSpy changed(m_store.get(), &TermBase::changed);
+    QCOMPARE(m_store->upsert(term), stored);
+    QCOMPARE(changed.count(), stored ? 1 : 0);
+    if (!stored) {
+        QCOMPARE(m_store->terms(), (Terms{{"x", "plain", ""}}));
+        return;
+    }
+    // The file holds the characters as given: sqlite3 shows their UTF-8 bytes.
+    QVERIFY(m_store->terms().contains(term));
+    QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("SELECT hex(target) || '|' || hex(note) FROM terms WHERE source = "
+                                                    "CAST(x'%1' AS TEXT);")
+                                         .arg(QString::fromLatin1(term.source.toUtf8().toHex()))),
+             QString::fromLatin1(term.target.toUtf8().toHex().toUpper() + '|' + term.note.toUtf8().toHex().toUpper()));
+    // A source with a leading U+FEFF is a term of its own, removed on its own.
+    if (term.source != QLatin1String("x")) {
+        QVERIFY(m_store->remove(term.source));
+        QCOMPARE(m_store->terms(), (Terms{{"x", "plain", ""}}));
     }
 }
 

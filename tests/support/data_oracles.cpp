@@ -1,5 +1,7 @@
 #include "data_oracles.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 
 #include <csignal>
@@ -125,6 +127,33 @@ bool opensslEncryptAes256Cbc(const QByteArray &key, const QByteArray &iv, const 
                                 QStringLiteral("-iv"),
                                 QString::fromLatin1(iv.toHex())};
     return runTool(QStringLiteral("openssl"), arguments, plaintext, ciphertext, error);
+}
+
+bool pythonReadCsv(const QString &path, QList<QStringList> *rows, QString *error)
+{
+    static const char script[] = R"(
+import csv, json, sys
+with open(sys.argv[1], newline='', encoding='utf-8') as file:
+    sys.stdout.write(json.dumps(list(csv.reader(file))))
+)";
+    QByteArray output;
+    if (!runTool(kPython, {QStringLiteral("-c"), QString::fromLatin1(script), path}, QByteArray(), &output, error))
+        return false;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(output, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        if (error)
+            *error = QStringLiteral("csv module gave no rows: %1").arg(QString::fromUtf8(output.left(200)));
+        return false;
+    }
+    rows->clear();
+    for (const QJsonValue &row : document.array()) {
+        QStringList fields;
+        for (const QJsonValue &field : row.toArray())
+            fields.append(field.toString());
+        rows->append(fields);
+    }
+    return true;
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,10 @@ bool pythonEncryptHistoryV2(const QByteArray &plaintext, const QString &password
 // Encrypts `plaintext` with `openssl enc -aes-256-cbc` under a raw key and IV (PKCS#7 padding).
 bool opensslEncryptAes256Cbc(const QByteArray &key, const QByteArray &iv, const QByteArray &plaintext,
                              QByteArray *ciphertext, QString *error = nullptr);
+
+// Reads a CSV file with Python's csv module (Debian's /usr/bin/python3, UTF-8, RFC 4180 quoting)
+// into its rows of fields, as a spreadsheet or script would see them.
+bool pythonReadCsv(const QString &path, QList<QStringList> *rows, QString *error = nullptr);
 
 // Caps the size of files this process may write, for as long as the object lives, so that a write
 // past `bytes` fails with EFBIG instead of filling the disk (SIGXFSZ is ignored meanwhile). Works
