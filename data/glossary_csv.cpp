@@ -154,8 +154,10 @@ QString writeGlossaryCsv(const QList<GlossaryTerm> &terms)
     return out;
 }
 
-QList<GlossaryTerm> readGlossaryCsv(const QString &text)
+QList<GlossaryTerm> readGlossaryCsv(const QString &text, int *oneFieldRecords)
 {
+    if (oneFieldRecords)
+        *oneFieldRecords = 0;
     QList<GlossaryTerm> terms;
     const qsizetype size = text.size();
     qsizetype pos = 0;
@@ -181,8 +183,12 @@ QList<GlossaryTerm> readGlossaryCsv(const QString &text)
         pos = next;
         const bool wasFirst = firstRecord;
         firstRecord = false;
-        if (record.fields.size() < 2)
+        if (record.fields.size() < 2) {
+            // A lone "source" is a header of one column, not a row that failed.
+            if (oneFieldRecords && record.fields.value(0).trimmed().compare(kHeaderField, Qt::CaseInsensitive) != 0)
+                ++*oneFieldRecords;
             continue;
+        }
 
         GlossaryTerm term;
         term.source = record.fields.at(0).trimmed();

@@ -30,6 +30,8 @@ QString writeGlossaryCsv(const QList<GlossaryTerm> &terms);
 // A field that begins with an apostrophe followed (after any further apostrophes) by one of the
 // formula characters above loses that first apostrophe, so that what the writer guarded reads back
 // exactly. The terms come in file order, not yet checked for empty texts (the store refuses those).
-QList<GlossaryTerm> readGlossaryCsv(const QString &text);
+// Records of a single field give no term; `oneFieldRecords`, when given, receives how many there
+// were (a lone "source" header not counted).
+QList<GlossaryTerm> readGlossaryCsv(const QString &text, int *oneFieldRecords = nullptr);
 
 } // namespace tessaro

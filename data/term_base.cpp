@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QStringList>
@@ -46,6 +47,14 @@ QVariant sqlText(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     return utf8.isNull() ? QByteArray("") : utf8;
+}
+
+// The database's own words for a failure (SQLite's "database or disk is full", say), without the
+// driver's note of which call failed.
+QString databaseErrorText(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
 }
 
 // A stored text from its UTF-8 bytes. SQLite's own conversion to UTF-16 turns U+FFFE and U+FFFF
@@ -114,25 +123,36 @@ void TermBase::refreshStatus()
                            : QCoreApplication::translate("TermBase", "Glossary not ready");
 }
 
-bool TermBase::upsert(const GlossaryTerm &term)
+TermBase::Refusal TermBase::refusal(const GlossaryTerm &term)
 {
-    if (!m_ready)
-        return false;
-    const QString source = term.source.trimmed();
-    const QString target = term.target.trimmed();
     // A byte-order mark or a zero-width space alone would be stored as a term nobody can see and
     // give the model a line like "word => ".
-    if (isBlankText(source) || isBlankText(target))
-        return false;
+    if (isBlankText(term.source.trimmed()) || isBlankText(term.target.trimmed()))
+        return Refusal::Blank;
     if (holdsNul(term))
-        return false;
+        return Refusal::Nul;
+    return Refusal::None;
+}
+
+bool TermBase::writeTerm(const GlossaryTerm &term, QString *databaseError)
+{
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!query.prepare(kUpsert))
+    const bool ok = query.prepare(kUpsert) && [&] {
+        query.addBindValue(sqlText(term.source.trimmed()));
+        query.addBindValue(sqlText(term.target.trimmed()));
+        query.addBindValue(sqlText(term.note.trimmed()));
+        return query.exec();
+    }();
+    if (!ok && databaseError)
+        *databaseError = databaseErrorText(query.lastError());
+    return ok;
+}
+
+bool TermBase::upsert(const GlossaryTerm &term)
+{
+    if (!m_ready || refusal(term) != Refusal::None)
         return false;
-    query.addBindValue(sqlText(source));
-    query.addBindValue(sqlText(target));
-    query.addBindValue(sqlText(term.note.trimmed()));
-    if (!query.exec())
+    if (!writeTerm(term, nullptr))
         return false;
     m_matcher.reset();
     refreshStatus();
@@ -208,8 +228,10 @@ QString TermBase::hintFor(const QString &text) const
     return matcher()->hintFor(text);
 }
 
-bool TermBase::importCsv(const QString &path, QString *error)
+bool TermBase::importCsv(const QString &path, QString *error, GlossaryImportReport *report)
 {
+    if (report)
+        *report = {};
     if (!m_ready) {
         setError(error, QCoreApplication::translate("TermBase", "Glossary not open"));
         return false;
@@ -224,18 +246,85 @@ bool TermBase::importCsv(const QString &path, QString *error)
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     in.setAutoDetectUnicode(true);
-    const QList<GlossaryTerm> read = readGlossaryCsv(in.readAll());
+    int oneFieldRows = 0;
+    const QList<GlossaryTerm> read = readGlossaryCsv(in.readAll(), &oneFieldRows);
     file.close();
 
-    int stored = 0;
-    for (const GlossaryTerm &term : read) {
-        if (upsert(term))
-            ++stored;
+    GlossaryImportReport result;
+    result.rows = int(read.size()) + oneFieldRows;
+    int blankRows = 0;
+    int nulRows = 0;
+    QString failure;
+    // One transaction for the whole file: a process killed part-way, or a disk that fills, leaves
+    // the glossary as it was before instead of holding the first part of the file.
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.transaction()) {
+        failure = databaseErrorText(db.lastError());
+    } else {
+        for (const GlossaryTerm &term : read) {
+            const Refusal refused = refusal(term);
+            if (refused == Refusal::Blank) {
+                ++blankRows;
+                continue;
+            }
+            if (refused == Refusal::Nul) {
+                ++nulRows;
+                continue;
+            }
+            if (!writeTerm(term, &failure))
+                break;
+            ++result.imported;
+        }
+        if (failure.isEmpty() && !db.commit())
+            failure = databaseErrorText(db.lastError());
+        // SQLite may have ended the transaction itself on a full disk; rolling back is then a
+        // no-op that fails quietly.
+        if (!failure.isEmpty())
+            db.rollback();
     }
-    if (stored == 0) {
-        setError(error, QCoreApplication::translate("TermBase", "No terms imported (need source,target columns)"));
+    m_matcher.reset();
+    refreshStatus();
+
+    QStringList reasons;
+    if (oneFieldRows > 0)
+        reasons << QCoreApplication::translate("TermBase", "Rows with only one column: %1").arg(oneFieldRows);
+    if (blankRows > 0)
+        reasons << QCoreApplication::translate("TermBase", "Rows without a source term or a translation: %1")
+                       .arg(blankRows);
+    if (nulRows > 0)
+        reasons << QCoreApplication::translate("TermBase", "Rows holding a NUL character: %1").arg(nulRows);
+
+    if (!failure.isEmpty()) {
+        // Nothing of the file was kept, so none of it counts as imported.
+        result.imported = 0;
+        result.problems =
+            QCoreApplication::translate("TermBase", "%1 of %2 rows imported.").arg(0).arg(result.rows) +
+            QLatin1Char('\n') +
+            QCoreApplication::translate("TermBase", "The glossary could not be written, so nothing was imported: %1")
+                .arg(failure);
+        setError(error, result.problems);
+        if (report)
+            *report = result;
         return false;
     }
+    if (result.imported == 0) {
+        QStringList lines{QCoreApplication::translate("TermBase", "No terms imported (need source,target columns)")};
+        lines << reasons;
+        result.problems = lines.join(QLatin1Char('\n'));
+        setError(error, result.problems);
+        if (report)
+            *report = result;
+        return false;
+    }
+    if (result.imported < result.rows) {
+        QStringList lines{
+            QCoreApplication::translate("TermBase", "%1 of %2 rows imported.").arg(result.imported).arg(result.rows)};
+        lines << reasons;
+        result.problems = lines.join(QLatin1Char('\n'));
+    }
+    if (report)
+        *report = result;
+    emit changed();
     return true;
 }
 

@@ -161,12 +161,19 @@ void TermBaseDialog::onImport()
     if (files.isEmpty())
         return;
     QString error;
-    if (!m_store->importCsv(files.first(), &error)) {
+    GlossaryImportReport report;
+    if (!m_store->importCsv(files.first(), &error, &report)) {
         MessageBox::warning(this, tr("Import failed"), error);
         return;
     }
     refresh();
-    MessageBox::information(this, tr("Import complete"), tr("Terms imported. Total now %1.").arg(m_store->count()));
+    const QString total = tr("Terms imported. Total now %1.").arg(m_store->count());
+    // Rows left out are said first, with their reasons, so that a partial import never reads as a
+    // complete one.
+    if (report.problems.isEmpty())
+        MessageBox::information(this, tr("Import complete"), total);
+    else
+        MessageBox::warning(this, tr("Import complete"), report.problems + QLatin1Char('\n') + total);
 }
 
 void TermBaseDialog::onExport()

@@ -9,9 +9,16 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <QRandomGenerator>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QSqlDatabase>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -62,6 +69,25 @@ QString spreadsheetSafe(const QString &field)
     return formula.match(field).hasMatch() ? QLatin1Char('\'') + field : field;
 }
 
+// A string literal's bytes, NUL characters inside it included.
+template <size_t N>
+QByteArray bytesOf(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
+// A CSV of `count` generated terms with notes of some length, and a row that changes the term
+// "kept" to "neu" at the end: count + 1 rows in all.
+QString writeLargeCsv(const QString &path, int count)
+{
+    QByteArray csv("source,target,note\n");
+    for (int i = 0; i < count; ++i)
+        csv += "term " + QByteArray::number(i) + ",Begriff " + QByteArray::number(i) + ",a note that makes the row "
+               "long enough for the glossary to grow by megabytes " + QByteArray::number(i) + "\n";
+    csv += "kept,neu\n";
+    return writeFile(path, csv) ? path : QString();
+}
+
 QStringList termBaseConnections()
 {
     return QSqlDatabase::connectionNames().filter(QStringLiteral("tessaro_termbase_"));
@@ -86,6 +112,11 @@ private slots:
     void hintFollowsChangesFromAnyConnection();
     void importCsv_data();
     void importCsv();
+    void importReportsRowsLeftOut_data();
+    void importReportsRowsLeftOut();
+    void killedImportLeavesNothingOrEverything_data();
+    void killedImportLeavesNothingOrEverything();
+    void fullDiskRollsTheWholeImportBack();
     void importReportsUnreadableFile();
     void exportWritesHeaderAndTerms();
     void exportImportRoundTrip();
@@ -401,7 +432,8 @@ void TestTermBase::importCsv_data()
     QTest::newRow("U+FEFF at the start of the file is the byte-order mark")
         << QByteArray("\xEF\xBB\xBFmark,x\n") << Terms{{"mark", "x", ""}} << QString();
     QTest::newRow("one column only") << QByteArray("cloud\nedge\nfog\n") << Terms{}
-                                     << QStringLiteral("No terms imported (need source,target columns)");
+                                     << QStringLiteral("No terms imported (need source,target columns)\n"
+                                                       "Rows with only one column: 3");
     QTest::newRow("header only") << QByteArray("source,target,note\n") << Terms{}
                                  << QStringLiteral("No terms imported (need source,target columns)");
     QTest::newRow("empty file") << QByteArray() << Terms{}
@@ -420,7 +452,134 @@ void TestTermBase::importCsv()
     QCOMPARE(m_store->importCsv(path, &reported), error.isEmpty());
     QCOMPARE(reported, error);
     QCOMPARE(m_store->terms(), stored);
-    QCOMPARE(changed.count(), stored.size());
+    // One notice for the whole import.
+    QCOMPARE(changed.count(), stored.isEmpty() ? 0 : 1);
+}
+
+void TestTermBase::importReportsRowsLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<QString>("message"); // the report's problems, or the error on failure
+    QTest::addColumn<Terms>("stored");
+
+    QTest::newRow("every row") << QByteArray("source,target,note\n# comment\na,b\nc,d,n\n") << true << 2 << 2
+                               << QString() << Terms{{"a", "b", ""}, {"c", "d", "n"}};
+    QTest::newRow("a lone header is no row") << QByteArray("Source\na,b\n") << true << 1 << 1 << QString()
+                                             << Terms{{"a", "b", ""}};
+    QTest::newRow("rows left out, with their reasons")
+        << bytesOf("source,target,note\nalone\na,b\n,x\ny,\nn\0ul,z\nc,d\n") << true << 6 << 2
+        << QStringLiteral("2 of 6 rows imported.\nRows with only one column: 1\n"
+                          "Rows without a source term or a translation: 2\nRows holding a NUL character: 1")
+        << Terms{{"a", "b", ""}, {"c", "d", ""}};
+    QTest::newRow("NUL in a note") << bytesOf("a,b,n\0te\nc,d\n") << true << 2 << 1
+                                   << QStringLiteral("1 of 2 rows imported.\nRows holding a NUL character: 1")
+                                   << Terms{{"c", "d", ""}};
+    QTest::newRow("no row storable") << bytesOf("only\n\0,b\n") << false << 2 << 0
+                                     << QStringLiteral("No terms imported (need source,target columns)\n"
+                                                       "Rows with only one column: 1\nRows holding a NUL character: 1")
+                                     << Terms{};
+}
+
+void TestTermBase::importReportsRowsLeftOut()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, ok);
+    QFETCH(int, rows);
+    QFETCH(int, imported);
+    QFETCH(QString, message);
+    QFETCH(Terms, stored);
+    const QString path = m_dir->filePath(QStringLiteral("import.csv"));
+    QVERIFY(writeFile(path, content));
+    QSignalSpy changed(m_store.get(), &TermBase::changed);
+    QString error;
+    GlossaryImportReport report;
+    QCOMPARE(m_store->importCsv(path, &error, &report), ok);
+    QCOMPARE(report.rows, rows);
+    QCOMPARE(report.imported, imported);
+    QCOMPARE(ok ? report.problems : error, message);
+    if (!ok)
+        QCOMPARE(report.problems, error);
+    QCOMPARE(m_store->terms(), stored);
+    // One notice for the whole import, none when nothing changed.
+    QCOMPARE(changed.count(), ok ? 1 : 0);
+    QCOMPARE(m_store->statusText(), QStringLiteral("Glossary: %1 terms").arg(stored.size()));
+}
+
+void TestTermBase::killedImportLeavesNothingOrEverything_data()
+{
+    QTest::addColumn<int>("killAtRow"); // 0: the child is not killed
+    QTest::newRow("killed at row 10,000 of 20,001") << 10000;
+    QTest::newRow("killed at the last row") << 20001;
+    QTest::newRow("not killed") << 0;
+}
+
+void TestTermBase::killedImportLeavesNothingOrEverything()
+{
+    QFETCH(int, killAtRow);
+    QVERIFY(m_store->upsert({QStringLiteral("kept"), QStringLiteral("alt"), QString()}));
+    const QString csv = writeLargeCsv(m_dir->filePath(QStringLiteral("large.csv")), 20000);
+    m_store.reset();
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--import-child"), dbPath(), csv, QString::number(killAtRow)});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForFinished(120000));
+    if (killAtRow > 0) {
+        // SIGKILL: no destructor, no rollback of its own; whatever the file holds is what a
+        // crash or a power cut would leave.
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("PRAGMA integrity_check; "
+                                                        "SELECT count(*), group_concat(source || '=' || target) "
+                                                        "FROM terms;")),
+                 QStringLiteral("ok\n1|kept=alt"));
+    } else {
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM terms; "
+                                                        "SELECT target FROM terms WHERE source = 'kept';")),
+                 QStringLiteral("ok\n20001\nneu"));
+    }
+}
+
+void TestTermBase::fullDiskRollsTheWholeImportBack()
+{
+    QVERIFY(m_store->upsert({QStringLiteral("kept"), QStringLiteral("alt"), QString()}));
+    const QString csv = writeLargeCsv(m_dir->filePath(QStringLiteral("large.csv")), 20000);
+    QSignalSpy changed(m_store.get(), &TermBase::changed);
+    QString error;
+    GlossaryImportReport report;
+    {
+        // The database may grow by a quarter of a megabyte, far less than the import needs: the
+        // write fails part-way, as on a disk that fills up.
+        FileSizeLimit limit(rlim_t(QFileInfo(dbPath()).size() + 256 * 1024));
+        QVERIFY(limit.isActive());
+        QVERIFY(!m_store->importCsv(csv, &error, &report));
+    }
+    const QString expectedStart = QStringLiteral("0 of 20001 rows imported.\n"
+                                                 "The glossary could not be written, so nothing was imported: ");
+    QVERIFY2(error.startsWith(expectedStart) && error.size() > expectedStart.size(), qPrintable(error));
+    QCOMPARE(report.problems, error);
+    QCOMPARE(report.rows, 20001);
+    QCOMPARE(report.imported, 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("PRAGMA integrity_check; SELECT count(*), "
+                                                    "group_concat(source || '=' || target) FROM terms;")),
+             QStringLiteral("ok\n1|kept=alt"));
+    QCOMPARE(m_store->count(), 1);
+    QCOMPARE(m_store->statusText(), QStringLiteral("Glossary: 1 terms"));
+    QCOMPARE(m_store->hintFor(QStringLiteral("kept")), QStringLiteral("kept => alt"));
+
+    // With room again the same file imports whole.
+    QVERIFY2(m_store->importCsv(csv, &error, &report), qPrintable(error));
+    QCOMPARE(report.imported, 20001);
+    QVERIFY(report.problems.isEmpty());
+    QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("SELECT count(*) FROM terms;")), QStringLiteral("20001"));
+    QCOMPARE(m_store->hintFor(QStringLiteral("kept")), QStringLiteral("kept => neu"));
 }
 
 void TestTermBase::importReportsUnreadableFile()
@@ -673,7 +832,8 @@ void TestTermBase::invisibleTextsAreBlank()
     QVERIFY(writeFile(path, (QStringLiteral("word,%1,note\n%1,Wort\n").arg(invisible)).toUtf8()));
     QString error;
     QVERIFY(!m_store->importCsv(path, &error));
-    QCOMPARE(error, QStringLiteral("No terms imported (need source,target columns)"));
+    QCOMPARE(error, QStringLiteral("No terms imported (need source,target columns)\n"
+                                   "Rows without a source term or a translation: 2"));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_store->count(), 0);
 
@@ -716,5 +876,45 @@ void TestTermBase::failedExportKeepsOldFile()
     QCOMPARE(readAll(path), old);
 }
 
-TESSARO_TEST_GUILESS_MAIN(TestTermBase)
+// The child of the kill test: imports the CSV of argv[3] into the glossary at argv[2] and, when
+// argv[4] is not 0, kills itself with SIGKILL (what `kill -9` sends) the moment SQLite changes that
+// row of the import, before any later row is read.
+int runImportChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    TermBase store;
+    if (!store.open(QString::fromLocal8Bit(argv[2])))
+        return 3;
+    static int rowsBeforeKill = 0;
+    rowsBeforeKill = std::atoi(argv[4]);
+    if (rowsBeforeKill > 0) {
+        // The store's own connection, by the name it is documented to have.
+        const QSqlDatabase db = QSqlDatabase::database(
+            QStringLiteral("tessaro_termbase_%1").arg(reinterpret_cast<quintptr>(&store), 0, 16), false);
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return 4;
+        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_update_hook(
+            connection,
+            [](void *, int, const char *, const char *, sqlite3_int64) {
+                if (--rowsBeforeKill == 0)
+                    ::kill(::getpid(), SIGKILL);
+            },
+            nullptr);
+    }
+    QString error;
+    return store.importCsv(QString::fromLocal8Bit(argv[3]), &error) ? 0 : 5;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 5 && qstrcmp(argv[1], "--import-child") == 0)
+        return runImportChild(argc, argv);
+    tessaro::test::TemporaryHome home;
+    QCoreApplication app(argc, argv);
+    TestTermBase test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_term_base.moc"

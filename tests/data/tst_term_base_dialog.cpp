@@ -436,8 +436,15 @@ void TestTermBaseDialog::importReportsTheNewTotalOrTheStoresError_data()
         << 11;
     QTest::newRow("one column only") << true << QStringLiteral("terms.csv") << QByteArray("cloud\nedge\n")
                                      << QStringList{QStringLiteral("warning: Import failed / No terms imported (need "
-                                                                   "source,target columns)")}
+                                                                   "source,target columns)\nRows with only one "
+                                                                   "column: 2")}
                                      << 10;
+    QTest::newRow("rows left out are counted, not reported as a complete import")
+        << true << QStringLiteral("terms.csv") << QByteArray("cloud,云\nedge,\nfog\nrouter,Router\n")
+        << QStringList{QStringLiteral("warning: Import complete / 2 of 4 rows imported.\nRows with only one column: "
+                                      "1\nRows without a source term or a translation: 1\nTerms imported. Total now "
+                                      "12.")}
+        << 12;
     QTest::newRow("file missing") << true << QStringLiteral("missing.csv") << QByteArray()
                                   << QStringList{QStringLiteral("warning: Import failed / Cannot open CSV")} << 10;
     QTest::newRow("glossary not open") << false << QStringLiteral("terms.csv") << threeNew
