@@ -18,8 +18,33 @@ bool needsQuotes(const QString &field, bool firstOfLine)
     return firstOfLine && (field.startsWith(QLatin1Char('#')) || field.compare(kHeaderField, Qt::CaseInsensitive) == 0);
 }
 
-void appendField(QString *out, const QString &field, bool firstOfLine)
+// A spreadsheet runs a cell that begins with one of these as a formula (a tab or carriage return
+// before one hides it from a check for the first character alone).
+bool isFormulaStart(QChar c)
 {
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@') ||
+           c == QLatin1Char('\t') || c == QLatin1Char('\r');
+}
+
+// True when the field, after any apostrophes it begins with, starts like a formula. Such a field
+// is written with one more apostrophe in front and read with one fewer, so that a text that itself
+// begins with "'=" comes back as it was.
+bool carriesFormulaGuard(const QString &field)
+{
+    qsizetype i = 0;
+    while (i < field.size() && field.at(i) == QLatin1Char('\''))
+        ++i;
+    return i < field.size() && isFormulaStart(field.at(i));
+}
+
+QString withoutFormulaGuard(const QString &field)
+{
+    return field.startsWith(QLatin1Char('\'')) && carriesFormulaGuard(field) ? field.mid(1) : field;
+}
+
+void appendField(QString *out, const QString &text, bool firstOfLine)
+{
+    const QString field = carriesFormulaGuard(text) ? QLatin1Char('\'') + text : text;
     if (!needsQuotes(field, firstOfLine)) {
         *out += field;
         return;
@@ -129,8 +154,10 @@ QString writeGlossaryCsv(const QList<GlossaryTerm> &terms)
     return out;
 }
 
-QList<GlossaryTerm> readGlossaryCsv(const QString &text)
+QList<GlossaryTerm> readGlossaryCsv(const QString &text, int *oneFieldRecords)
 {
+    if (oneFieldRecords)
+        *oneFieldRecords = 0;
     QList<GlossaryTerm> terms;
     const qsizetype size = text.size();
     qsizetype pos = 0;
@@ -156,8 +183,12 @@ QList<GlossaryTerm> readGlossaryCsv(const QString &text)
         pos = next;
         const bool wasFirst = firstRecord;
         firstRecord = false;
-        if (record.fields.size() < 2)
+        if (record.fields.size() < 2) {
+            // A lone "source" is a header of one column, not a row that failed.
+            if (oneFieldRecords && record.fields.value(0).trimmed().compare(kHeaderField, Qt::CaseInsensitive) != 0)
+                ++*oneFieldRecords;
             continue;
+        }
 
         GlossaryTerm term;
         term.source = record.fields.at(0).trimmed();
@@ -166,6 +197,9 @@ QList<GlossaryTerm> readGlossaryCsv(const QString &text)
             continue;
         if (record.fields.size() > 2)
             term.note = record.fields.mid(2).join(QLatin1Char(',')).trimmed();
+        term.source = withoutFormulaGuard(term.source);
+        term.target = withoutFormulaGuard(term.target);
+        term.note = withoutFormulaGuard(term.note);
         terms.append(term);
     }
     return terms;

@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTextStream>
 #include <QVariant>
@@ -23,12 +25,14 @@ namespace {
 const QString kCreateTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS terms (  source TEXT NOT NULL COLLATE NOCASE,  target TEXT NOT NULL,  note TEXT,  "
     "PRIMARY KEY (source))");
+// The texts are bound as their UTF-8 bytes and cast to TEXT (see sqlText).
 const QString kUpsert =
-    QStringLiteral("INSERT INTO terms(source, target, note) VALUES(?, ?, ?) ON CONFLICT(source) DO UPDATE SET "
-                   "target=excluded.target, note=excluded.note");
-const QString kDelete = QStringLiteral("DELETE FROM terms WHERE source = ? COLLATE NOCASE");
-const QString kSelectAll =
-    QStringLiteral("SELECT source, target, note FROM terms ORDER BY length(source) DESC, source COLLATE NOCASE");
+    QStringLiteral("INSERT INTO terms(source, target, note) VALUES(CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT)) "
+                   "ON CONFLICT(source) DO UPDATE SET target=excluded.target, note=excluded.note");
+const QString kDelete = QStringLiteral("DELETE FROM terms WHERE source = CAST(? AS TEXT) COLLATE NOCASE");
+// Read back as UTF-8 bytes too (see textFromSql).
+const QString kSelectAll = QStringLiteral("SELECT CAST(source AS BLOB), CAST(target AS BLOB), CAST(note AS BLOB) "
+                                          "FROM terms ORDER BY length(source) DESC, source COLLATE NOCASE");
 
 void setError(QString *error, const QString &text)
 {
@@ -36,7 +40,39 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+// A text as a value SQLite stores unchanged. Qt hands a string to SQLite as UTF-16, and SQLite
+// takes a leading U+FEFF there for a byte-order mark and drops it (a leading U+FFFE even swaps the
+// bytes of the rest), so a term beginning with one would lose it. UTF-8 bytes cast to TEXT are
+// taken as they are. Never a null array, which would be bound as NULL.
+QVariant sqlText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return utf8.isNull() ? QByteArray("") : utf8;
+}
+
+// The database's own words for a failure (SQLite's "database or disk is full", say), without the
+// driver's note of which call failed.
+QString databaseErrorText(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+// A stored text from its UTF-8 bytes. SQLite's own conversion to UTF-16 turns U+FFFE and U+FFFF
+// into U+FFFD, and Qt's plain UTF-8 conversion drops a leading U+FEFF; this decoder does neither.
+QString textFromSql(const QVariant &value)
+{
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decode(value.toByteArray());
+}
+
 } // namespace
+
+bool TermBase::holdsNul(const GlossaryTerm &term)
+{
+    const QChar nul(u'\0');
+    return term.source.contains(nul) || term.target.contains(nul) || term.note.contains(nul);
+}
 
 TermBase::TermBase(QObject *parent)
     : QObject(parent)
@@ -87,23 +123,36 @@ void TermBase::refreshStatus()
                            : QCoreApplication::translate("TermBase", "Glossary not ready");
 }
 
-bool TermBase::upsert(const GlossaryTerm &term)
+TermBase::Refusal TermBase::refusal(const GlossaryTerm &term)
 {
-    if (!m_ready)
-        return false;
-    const QString source = term.source.trimmed();
-    const QString target = term.target.trimmed();
     // A byte-order mark or a zero-width space alone would be stored as a term nobody can see and
     // give the model a line like "word => ".
-    if (isBlankText(source) || isBlankText(target))
-        return false;
+    if (isBlankText(term.source.trimmed()) || isBlankText(term.target.trimmed()))
+        return Refusal::Blank;
+    if (holdsNul(term))
+        return Refusal::Nul;
+    return Refusal::None;
+}
+
+bool TermBase::writeTerm(const GlossaryTerm &term, QString *databaseError)
+{
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!query.prepare(kUpsert))
+    const bool ok = query.prepare(kUpsert) && [&] {
+        query.addBindValue(sqlText(term.source.trimmed()));
+        query.addBindValue(sqlText(term.target.trimmed()));
+        query.addBindValue(sqlText(term.note.trimmed()));
+        return query.exec();
+    }();
+    if (!ok && databaseError)
+        *databaseError = databaseErrorText(query.lastError());
+    return ok;
+}
+
+bool TermBase::upsert(const GlossaryTerm &term)
+{
+    if (!m_ready || refusal(term) != Refusal::None)
         return false;
-    query.addBindValue(source);
-    query.addBindValue(target);
-    query.addBindValue(term.note.trimmed());
-    if (!query.exec())
+    if (!writeTerm(term, nullptr))
         return false;
     m_matcher.reset();
     refreshStatus();
@@ -118,7 +167,7 @@ bool TermBase::remove(const QString &source)
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (!query.prepare(kDelete))
         return false;
-    query.addBindValue(source.trimmed());
+    query.addBindValue(sqlText(source.trimmed()));
     if (!query.exec())
         return false;
     m_matcher.reset();
@@ -144,7 +193,7 @@ bool TermBase::readTerms(QList<GlossaryTerm> *result) const
     if (!query.exec(kSelectAll))
         return false;
     while (query.next())
-        result->append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+        result->append({textFromSql(query.value(0)), textFromSql(query.value(1)), textFromSql(query.value(2))});
     return true;
 }
 
@@ -179,8 +228,10 @@ QString TermBase::hintFor(const QString &text) const
     return matcher()->hintFor(text);
 }
 
-bool TermBase::importCsv(const QString &path, QString *error)
+bool TermBase::importCsv(const QString &path, QString *error, GlossaryImportReport *report)
 {
+    if (report)
+        *report = {};
     if (!m_ready) {
         setError(error, QCoreApplication::translate("TermBase", "Glossary not open"));
         return false;
@@ -195,18 +246,85 @@ bool TermBase::importCsv(const QString &path, QString *error)
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     in.setAutoDetectUnicode(true);
-    const QList<GlossaryTerm> read = readGlossaryCsv(in.readAll());
+    int oneFieldRows = 0;
+    const QList<GlossaryTerm> read = readGlossaryCsv(in.readAll(), &oneFieldRows);
     file.close();
 
-    int stored = 0;
-    for (const GlossaryTerm &term : read) {
-        if (upsert(term))
-            ++stored;
+    GlossaryImportReport result;
+    result.rows = int(read.size()) + oneFieldRows;
+    int blankRows = 0;
+    int nulRows = 0;
+    QString failure;
+    // One transaction for the whole file: a process killed part-way, or a disk that fills, leaves
+    // the glossary as it was before instead of holding the first part of the file.
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.transaction()) {
+        failure = databaseErrorText(db.lastError());
+    } else {
+        for (const GlossaryTerm &term : read) {
+            const Refusal refused = refusal(term);
+            if (refused == Refusal::Blank) {
+                ++blankRows;
+                continue;
+            }
+            if (refused == Refusal::Nul) {
+                ++nulRows;
+                continue;
+            }
+            if (!writeTerm(term, &failure))
+                break;
+            ++result.imported;
+        }
+        if (failure.isEmpty() && !db.commit())
+            failure = databaseErrorText(db.lastError());
+        // SQLite may have ended the transaction itself on a full disk; rolling back is then a
+        // no-op that fails quietly.
+        if (!failure.isEmpty())
+            db.rollback();
     }
-    if (stored == 0) {
-        setError(error, QCoreApplication::translate("TermBase", "No terms imported (need source,target columns)"));
+    m_matcher.reset();
+    refreshStatus();
+
+    QStringList reasons;
+    if (oneFieldRows > 0)
+        reasons << QCoreApplication::translate("TermBase", "Rows with only one column: %1").arg(oneFieldRows);
+    if (blankRows > 0)
+        reasons << QCoreApplication::translate("TermBase", "Rows without a source term or a translation: %1")
+                       .arg(blankRows);
+    if (nulRows > 0)
+        reasons << QCoreApplication::translate("TermBase", "Rows holding a NUL character: %1").arg(nulRows);
+
+    if (!failure.isEmpty()) {
+        // Nothing of the file was kept, so none of it counts as imported.
+        result.imported = 0;
+        result.problems =
+            QCoreApplication::translate("TermBase", "%1 of %2 rows imported.").arg(0).arg(result.rows) +
+            QLatin1Char('\n') +
+            QCoreApplication::translate("TermBase", "The glossary could not be written, so nothing was imported: %1")
+                .arg(failure);
+        setError(error, result.problems);
+        if (report)
+            *report = result;
         return false;
     }
+    if (result.imported == 0) {
+        QStringList lines{QCoreApplication::translate("TermBase", "No terms imported (need source,target columns)")};
+        lines << reasons;
+        result.problems = lines.join(QLatin1Char('\n'));
+        setError(error, result.problems);
+        if (report)
+            *report = result;
+        return false;
+    }
+    if (result.imported < result.rows) {
+        QStringList lines{
+            QCoreApplication::translate("TermBase", "%1 of %2 rows imported.").arg(result.imported).arg(result.rows)};
+        lines << reasons;
+        result.problems = lines.join(QLatin1Char('\n'));
+    }
+    if (report)
+        *report = result;
+    emit changed();
     return true;
 }
 

@@ -118,6 +118,12 @@ void TermBaseDialog::onAdd()
     if (!m_store)
         return;
     const GlossaryTerm term{m_source->text(), m_target->text(), m_note->text()};
+    // A pasted text can carry a NUL character, which no term may hold; asking for both texts
+    // would not tell the user what is wrong.
+    if (TermBase::holdsNul(term)) {
+        MessageBox::warning(this, tr("Glossary"), tr("A glossary term cannot contain a NUL character."));
+        return;
+    }
     if (!m_store->upsert(term)) {
         // The store refuses empty texts, a closed database and database errors alike; the typed
         // texts stay so that the user can complete them.
@@ -155,12 +161,19 @@ void TermBaseDialog::onImport()
     if (files.isEmpty())
         return;
     QString error;
-    if (!m_store->importCsv(files.first(), &error)) {
+    GlossaryImportReport report;
+    if (!m_store->importCsv(files.first(), &error, &report)) {
         MessageBox::warning(this, tr("Import failed"), error);
         return;
     }
     refresh();
-    MessageBox::information(this, tr("Import complete"), tr("Terms imported. Total now %1.").arg(m_store->count()));
+    const QString total = tr("Terms imported. Total now %1.").arg(m_store->count());
+    // Rows left out are said first, with their reasons, so that a partial import never reads as a
+    // complete one.
+    if (report.problems.isEmpty())
+        MessageBox::information(this, tr("Import complete"), total);
+    else
+        MessageBox::warning(this, tr("Import complete"), report.problems + QLatin1Char('\n') + total);
 }
 
 void TermBaseDialog::onExport()

@@ -1,7 +1,8 @@
 // The History page of the real window on a temporary profile: the list items and their shortened
 // sources, the 300 newest of a long history, the preview of a selected entry, clearing, the plain
 // and the encrypted export from the File menu, and the filter above the list. sqlite3 reads the
-// database and openssl decrypts the encrypted export, as any user's tools would.
+// database and Python's cryptography library decrypts the encrypted export, as any user's tools
+// would.
 #include "app_settings.h"
 #include "app_test_fixtures.h"
 #include "data_oracles.h"
@@ -10,7 +11,6 @@
 #include "tessaro_window.h"
 #include "test_environment.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -61,16 +61,6 @@ QStringList itemTexts(const QListWidget *list)
 QAction *menuAction(Tessaro *window, const QString &text)
 {
     return tessaro::test::menuAction(window->menuBar(), text);
-}
-
-// The export key as the container format defines it, computed here independently of the program:
-// SHA-256 over password (UTF-8) and salt, then over each previous digest, 10,000 rounds in all.
-QByteArray exportKey(const QString &password, const QByteArray &salt)
-{
-    QByteArray digest = password.toUtf8() + salt;
-    for (int round = 0; round < 10000; ++round)
-        digest = QCryptographicHash::hash(digest, QCryptographicHash::Sha256);
-    return digest;
 }
 
 // Two exports made a moment apart differ only in their export time.
@@ -394,14 +384,11 @@ void TestHistoryPage::encryptedExportDecryptsToThePlainExport()
     QVERIFY(plainFile.open(QIODevice::ReadOnly));
     const QByteArray plain = plainFile.readAll();
 
-    QVERIFY(container.size() >= 52);
-    QCOMPARE(container.left(4), QByteArray("TSH1"));
-    QCOMPARE(container.size(), 36 + (plain.size() / 16 + 1) * 16);
+    QCOMPARE(container.left(4), QByteArray("TSH2"));
+    QCOMPARE(container.size(), 42 + plain.size() + 16);
     QByteArray decrypted;
     QString error;
-    QVERIFY2(test::opensslDecryptAes256Cbc(exportKey(password, container.mid(4, 16)), container.mid(20, 16),
-                                           container.mid(36), &decrypted, &error),
-             qPrintable(error));
+    QVERIFY2(test::pythonDecryptHistoryV2(container, password, &decrypted, &error), qPrintable(error));
     QCOMPARE(withoutExportTime(decrypted), withoutExportTime(plain));
     QVERIFY(decrypted.contains("Grüße"));
 }

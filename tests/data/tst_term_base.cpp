@@ -9,10 +9,18 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <QRandomGenerator>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QSqlDatabase>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace tessaro;
@@ -51,6 +59,33 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A field as a spreadsheet must receive it: with an apostrophe in front when, after the apostrophes
+// it begins with, it starts with "=", "+", "-", "@", a tab or a carriage return.
+QString spreadsheetSafe(const QString &field)
+{
+    static const QRegularExpression formula(QStringLiteral("^'*[=+\\-@\\t\\r]"));
+    return formula.match(field).hasMatch() ? QLatin1Char('\'') + field : field;
+}
+
+// A string literal's bytes, NUL characters inside it included.
+template <size_t N>
+QByteArray bytesOf(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
+// A CSV of `count` generated terms with notes of some length, and a row that changes the term
+// "kept" to "neu" at the end: count + 1 rows in all.
+QString writeLargeCsv(const QString &path, int count)
+{
+    QByteArray csv("source,target,note\n");
+    for (int i = 0; i < count; ++i)
+        csv += "term " + QByteArray::number(i) + ",Begriff " + QByteArray::number(i) + ",a note that makes the row "
+               "long enough for the glossary to grow by megabytes " + QByteArray::number(i) + "\n";
+    csv += "kept,neu\n";
+    return writeFile(path, csv) ? path : QString();
 }
 
 QStringList termBaseConnections()
@@ -105,11 +140,20 @@ private slots:
     void hintFollowsChangesFromAnyConnection();
     void importCsv_data();
     void importCsv();
+    void importReportsRowsLeftOut_data();
+    void importReportsRowsLeftOut();
+    void killedImportLeavesNothingOrEverything_data();
+    void killedImportLeavesNothingOrEverything();
+    void fullDiskRollsTheWholeImportBack();
     void importReportsUnreadableFile();
     void exportWritesHeaderAndTerms();
     void exportImportRoundTrip();
     void csvRoundTripKeepsEveryText_data();
     void csvRoundTripKeepsEveryText();
+    void exportGuardsFormulas_data();
+    void exportGuardsFormulas();
+    void textsKeepUFeffAndRefuseNul_data();
+    void textsKeepUFeffAndRefuseNul();
     void importReadsAnotherProgramsQuotedCsv();
     void generatedGlossariesSurviveTheCsvText();
     void invisibleTextsAreBlank_data();
@@ -428,8 +472,19 @@ void TestTermBase::importCsv_data()
         << Terms{{"cloud", "云", ""}, {"edge", "边缘", ""}, {"snow", "雪", ""}} << QString();
     QTest::newRow("note of several unquoted fields joined as ever")
         << QByteArray("a,b, c , d \n") << Terms{{"a", "b", "c , d"}} << QString();
+    QTest::newRow("guarded formulas lose one apostrophe")
+        << QByteArray("'=SUM(1),'@x,'+y\n''-z,'plain,''\n\"'=a,b\",''\t=c\n")
+        << Terms{{"=SUM(1)", "@x", "+y"}, {"=a,b", "'\t=c", ""}, {"'-z", "'plain", "''"}} << QString();
+    QTest::newRow("file's byte-order mark, then a field's U+FEFF")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFmark,\xEF\xBB\xBFtarget\xEF\xBB\xBF\n")
+        << Terms{{QStringLiteral("\uFEFFmark"), QStringLiteral("\uFEFFtarget\uFEFF"), ""}} << QString();
+    // At the very start of a file U+FEFF is its byte-order mark; an export always begins with
+    // the header, so none of its fields stands there.
+    QTest::newRow("U+FEFF at the start of the file is the byte-order mark")
+        << QByteArray("\xEF\xBB\xBFmark,x\n") << Terms{{"mark", "x", ""}} << QString();
     QTest::newRow("one column only") << QByteArray("cloud\nedge\nfog\n") << Terms{}
-                                     << QStringLiteral("No terms imported (need source,target columns)");
+                                     << QStringLiteral("No terms imported (need source,target columns)\n"
+                                                       "Rows with only one column: 3");
     QTest::newRow("header only") << QByteArray("source,target,note\n") << Terms{}
                                  << QStringLiteral("No terms imported (need source,target columns)");
     QTest::newRow("empty file") << QByteArray() << Terms{}
@@ -448,7 +503,134 @@ void TestTermBase::importCsv()
     QCOMPARE(m_store->importCsv(path, &reported), error.isEmpty());
     QCOMPARE(reported, error);
     QCOMPARE(m_store->terms(), stored);
-    QCOMPARE(changed.count(), stored.size());
+    // One notice for the whole import.
+    QCOMPARE(changed.count(), stored.isEmpty() ? 0 : 1);
+}
+
+void TestTermBase::importReportsRowsLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<QString>("message"); // the report's problems, or the error on failure
+    QTest::addColumn<Terms>("stored");
+
+    QTest::newRow("every row") << QByteArray("source,target,note\n# comment\na,b\nc,d,n\n") << true << 2 << 2
+                               << QString() << Terms{{"a", "b", ""}, {"c", "d", "n"}};
+    QTest::newRow("a lone header is no row") << QByteArray("Source\na,b\n") << true << 1 << 1 << QString()
+                                             << Terms{{"a", "b", ""}};
+    QTest::newRow("rows left out, with their reasons")
+        << bytesOf("source,target,note\nalone\na,b\n,x\ny,\nn\0ul,z\nc,d\n") << true << 6 << 2
+        << QStringLiteral("2 of 6 rows imported.\nRows with only one column: 1\n"
+                          "Rows without a source term or a translation: 2\nRows holding a NUL character: 1")
+        << Terms{{"a", "b", ""}, {"c", "d", ""}};
+    QTest::newRow("NUL in a note") << bytesOf("a,b,n\0te\nc,d\n") << true << 2 << 1
+                                   << QStringLiteral("1 of 2 rows imported.\nRows holding a NUL character: 1")
+                                   << Terms{{"c", "d", ""}};
+    QTest::newRow("no row storable") << bytesOf("only\n\0,b\n") << false << 2 << 0
+                                     << QStringLiteral("No terms imported (need source,target columns)\n"
+                                                       "Rows with only one column: 1\nRows holding a NUL character: 1")
+                                     << Terms{};
+}
+
+void TestTermBase::importReportsRowsLeftOut()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, ok);
+    QFETCH(int, rows);
+    QFETCH(int, imported);
+    QFETCH(QString, message);
+    QFETCH(Terms, stored);
+    const QString path = m_dir->filePath(QStringLiteral("import.csv"));
+    QVERIFY(writeFile(path, content));
+    QSignalSpy changed(m_store.get(), &TermBase::changed);
+    QString error;
+    GlossaryImportReport report;
+    QCOMPARE(m_store->importCsv(path, &error, &report), ok);
+    QCOMPARE(report.rows, rows);
+    QCOMPARE(report.imported, imported);
+    QCOMPARE(ok ? report.problems : error, message);
+    if (!ok)
+        QCOMPARE(report.problems, error);
+    QCOMPARE(m_store->terms(), stored);
+    // One notice for the whole import, none when nothing changed.
+    QCOMPARE(changed.count(), ok ? 1 : 0);
+    QCOMPARE(m_store->statusText(), QStringLiteral("Glossary: %1 terms").arg(stored.size()));
+}
+
+void TestTermBase::killedImportLeavesNothingOrEverything_data()
+{
+    QTest::addColumn<int>("killAtRow"); // 0: the child is not killed
+    QTest::newRow("killed at row 10,000 of 20,001") << 10000;
+    QTest::newRow("killed at the last row") << 20001;
+    QTest::newRow("not killed") << 0;
+}
+
+void TestTermBase::killedImportLeavesNothingOrEverything()
+{
+    QFETCH(int, killAtRow);
+    QVERIFY(m_store->upsert({QStringLiteral("kept"), QStringLiteral("alt"), QString()}));
+    const QString csv = writeLargeCsv(m_dir->filePath(QStringLiteral("large.csv")), 20000);
+    m_store.reset();
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--import-child"), dbPath(), csv, QString::number(killAtRow)});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForFinished(120000));
+    if (killAtRow > 0) {
+        // SIGKILL: no destructor, no rollback of its own; whatever the file holds is what a
+        // crash or a power cut would leave.
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("PRAGMA integrity_check; "
+                                                        "SELECT count(*), group_concat(source || '=' || target) "
+                                                        "FROM terms;")),
+                 QStringLiteral("ok\n1|kept=alt"));
+    } else {
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM terms; "
+                                                        "SELECT target FROM terms WHERE source = 'kept';")),
+                 QStringLiteral("ok\n20001\nneu"));
+    }
+}
+
+void TestTermBase::fullDiskRollsTheWholeImportBack()
+{
+    QVERIFY(m_store->upsert({QStringLiteral("kept"), QStringLiteral("alt"), QString()}));
+    const QString csv = writeLargeCsv(m_dir->filePath(QStringLiteral("large.csv")), 20000);
+    QSignalSpy changed(m_store.get(), &TermBase::changed);
+    QString error;
+    GlossaryImportReport report;
+    {
+        // The database may grow by a quarter of a megabyte, far less than the import needs: the
+        // write fails part-way, as on a disk that fills up.
+        FileSizeLimit limit(rlim_t(QFileInfo(dbPath()).size() + 256 * 1024));
+        QVERIFY(limit.isActive());
+        QVERIFY(!m_store->importCsv(csv, &error, &report));
+    }
+    const QString expectedStart = QStringLiteral("0 of 20001 rows imported.\n"
+                                                 "The glossary could not be written, so nothing was imported: ");
+    QVERIFY2(error.startsWith(expectedStart) && error.size() > expectedStart.size(), qPrintable(error));
+    QCOMPARE(report.problems, error);
+    QCOMPARE(report.rows, 20001);
+    QCOMPARE(report.imported, 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("PRAGMA integrity_check; SELECT count(*), "
+                                                    "group_concat(source || '=' || target) FROM terms;")),
+             QStringLiteral("ok\n1|kept=alt"));
+    QCOMPARE(m_store->count(), 1);
+    QCOMPARE(m_store->statusText(), QStringLiteral("Glossary: 1 terms"));
+    QCOMPARE(m_store->hintFor(QStringLiteral("kept")), QStringLiteral("kept => alt"));
+
+    // With room again the same file imports whole.
+    QVERIFY2(m_store->importCsv(csv, &error, &report), qPrintable(error));
+    QCOMPARE(report.imported, 20001);
+    QVERIFY(report.problems.isEmpty());
+    QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("SELECT count(*) FROM terms;")), QStringLiteral("20001"));
+    QCOMPARE(m_store->hintFor(QStringLiteral("kept")), QStringLiteral("kept => neu"));
 }
 
 void TestTermBase::importReportsUnreadableFile()
@@ -504,6 +686,20 @@ void TestTermBase::csvRoundTripKeepsEveryText_data()
     QTest::newRow("leading hash") << Terms{{"#hashtag", "#标签", "#note"}, {"#", "hash", ""}};
     QTest::newRow("the header's words") << Terms{{"source", "Quelle", "source"}, {"Target", "source", "note"}};
     QTest::newRow("separators alone") << Terms{{",", "comma", ","}, {"\",\"", "pair", "\n"}};
+    QTest::newRow("formulas")
+        << Terms{{"=HYPERLINK(\"http://example.com\",\"click\")", "@SUM(1)", "+cmd|' /C calc'!A0"},
+                 {"-5 °C", "=1+1", "-"},
+                 {"@", "+", "=,\"quoted\""}};
+    QTest::newRow("leading apostrophes") << Terms{{"'=already guarded", "''@twice", "'plain"},
+                                                  {"'", "'-", "''"},
+                                                  {"'\t=tab", "'\r\n-", "x"}};
+    QTest::newRow("formula characters after the start")
+        << Terms{{"a=b", "x\n=y", "1+1"}, {"e-mail", "E-Mail", "@ home"}};
+    QTest::newRow("U+FEFF at the start, the end and inside")
+        << Terms{{QStringLiteral("\uFEFFstart"), "end\uFEFF", "in\uFEFFside"},
+                 {QStringLiteral("\uFEFF=formula"), QStringLiteral("\uFEFF'"), QStringLiteral("\uFEFF")},
+                 {QStringLiteral("\uFEFF\uFEFF,"), QStringLiteral("\uFEFF\"q\""), QStringLiteral("\uFEFF a")}};
+    QTest::newRow("U+FFFE at the start") << Terms{{QStringLiteral("\uFFFEswapped"), "t", QStringLiteral("\uFFFE")}};
     QTest::newRow("every kind at once")
         << Terms{{"New York, NY", "纽约", "state \"NY\"\nline"},
                  {"SOURCE", "# not a comment", ", leading comma"},
@@ -525,17 +721,47 @@ void TestTermBase::csvRoundTripKeepsEveryText()
     QVERIFY2(other.importCsv(path, &error), qPrintable(error));
     QCOMPARE(other.terms(), m_store->terms());
 
-    // sqlite3's own CSV reader follows RFC 4180: it must read the same three fields per term.
-    const QString oracle = m_dir->filePath(QStringLiteral("oracle.db"));
-    QString expected;
+    // Python's csv module reads the file as a spreadsheet or a script would: the same three fields
+    // per term, each guarded where a spreadsheet would run it, and no field that starts a formula.
+    QList<QStringList> rows;
+    QVERIFY2(pythonReadCsv(path, &rows, &error), qPrintable(error));
+    QList<QStringList> expected{{"source", "target", "note"}};
     for (const GlossaryTerm &term : m_store->terms())
-        expected += QStringLiteral("%1|%2|%3\n").arg(QString::fromLatin1(term.source.toUtf8().toHex().toUpper()),
-                                                     QString::fromLatin1(term.target.toUtf8().toHex().toUpper()),
-                                                     QString::fromLatin1(term.note.toUtf8().toHex().toUpper()));
-    QCOMPARE(sqlite3Output(oracle, QStringLiteral(".import --csv '%1' imported\n"
-                                                  "SELECT hex(source), hex(target), hex(note) FROM imported;")
-                                       .arg(path)),
-             expected.trimmed());
+        expected.append({spreadsheetSafe(term.source), spreadsheetSafe(term.target), spreadsheetSafe(term.note)});
+    QCOMPARE(rows, expected);
+    static const QRegularExpression formulaStart(QStringLiteral("^[=+\\-@\\t\\r]"));
+    for (const QStringList &row : rows) {
+        for (const QString &field : row)
+            QVERIFY2(!formulaStart.match(field).hasMatch(), qPrintable(field));
+    }
+}
+
+void TestTermBase::exportGuardsFormulas_data()
+{
+    QTest::addColumn<Terms>("terms");
+    QTest::addColumn<QByteArray>("lines"); // after the header
+    QTest::newRow("each formula character")
+        << Terms{{"=SUM(1)", "@SUM(1)", "+1"}, {"-1", "x", "=A1"}} << QByteArray("'=SUM(1),'@SUM(1),'+1\n'-1,x,'=A1\n");
+    QTest::newRow("one more apostrophe before a guarded text")
+        << Terms{{"'=x", "''@y", "'z"}} << QByteArray("''=x,'''@y,'z\n");
+    QTest::newRow("apostrophe inside quotes")
+        << Terms{{"=HYPERLINK(\"u\",\"t\")", "ok", "=a,b"}}
+        << QByteArray("\"'=HYPERLINK(\"\"u\"\",\"\"t\"\")\",ok,\"'=a,b\"\n");
+    QTest::newRow("tab and carriage return after an apostrophe")
+        << Terms{{"'\tx", "'\ry", ""}} << QByteArray("''\tx,\"''\ry\",\n");
+}
+
+void TestTermBase::exportGuardsFormulas()
+{
+    QFETCH(Terms, terms);
+    QFETCH(QByteArray, lines);
+    for (const GlossaryTerm &term : terms)
+        QVERIFY(m_store->upsert(term));
+    QCOMPARE(m_store->terms().size(), terms.size());
+    const QString path = m_dir->filePath(QStringLiteral("guarded.csv"));
+    QString error;
+    QVERIFY2(m_store->exportCsv(path, &error), qPrintable(error));
+    QCOMPARE(readAll(path), QByteArray("source,target,note\n") + lines);
 }
 
 void TestTermBase::importReadsAnotherProgramsQuotedCsv()
@@ -574,7 +800,7 @@ void TestTermBase::generatedGlossariesSurviveTheCsvText()
     // Texts built from the characters the format gives a meaning to, stored as the store stores
     // them (trimmed, never blank): written and read back they must come out the same.
     const QStringList pieces{",", "\"", "\"\"", "\n", "\r", "\r\n", "#", " ", "source", "SOURCE", "a", "Wort", "云",
-                             "\t", "\u200B", "x,y", "\"q\""};
+                             "\t", "\u200B", "x,y", "\"q\"", "=", "+", "-", "@", "'", QStringLiteral("\uFEFF")};
     QRandomGenerator random(4180);
     const auto text = [&](int maxPieces) {
         QString result;
@@ -599,6 +825,44 @@ void TestTermBase::generatedGlossariesSurviveTheCsvText()
     }
 }
 
+void TestTermBase::textsKeepUFeffAndRefuseNul_data()
+{
+    QTest::addColumn<GlossaryTerm>("term");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("U+FEFF starts the source") << GlossaryTerm{QStringLiteral("\uFEFFx"), "y", ""} << true;
+    QTest::newRow("U+FEFF starts the target") << GlossaryTerm{"x", QStringLiteral("\uFEFF y"), "n"} << true;
+    QTest::newRow("U+FEFF starts the note") << GlossaryTerm{"x", "y", QStringLiteral("\uFEFF\uFEFFnote")} << true;
+    QTest::newRow("U+FFFE starts the source") << GlossaryTerm{QStringLiteral("\uFFFEab"), "y", ""} << true;
+    QTest::newRow("NUL in the source") << GlossaryTerm{QStringLiteral("a\0b"), "y", ""} << false;
+    QTest::newRow("NUL ends the target") << GlossaryTerm{"x", QStringLiteral("y\0"), ""} << false;
+    QTest::newRow("NUL alone in the note") << GlossaryTerm{"x", "y", QStringLiteral("\0")} << false;
+}
+
+void TestTermBase::textsKeepUFeffAndRefuseNul()
+{
+    QFETCH(GlossaryTerm, term);
+    QFETCH(bool, stored);
+    QVERIFY(m_store->upsert({QStringLiteral("x"), QStringLiteral("plain"), QString()}));
+    QSignalSpy changed(m_store.get(), &TermBase::changed);
+    QCOMPARE(m_store->upsert(term), stored);
+    QCOMPARE(changed.count(), stored ? 1 : 0);
+    if (!stored) {
+        QCOMPARE(m_store->terms(), (Terms{{"x", "plain", ""}}));
+        return;
+    }
+    // The file holds the characters as given: sqlite3 shows their UTF-8 bytes.
+    QVERIFY(m_store->terms().contains(term));
+    QCOMPARE(sqlite3Output(dbPath(), QStringLiteral("SELECT hex(target) || '|' || hex(note) FROM terms WHERE source = "
+                                                    "CAST(x'%1' AS TEXT);")
+                                         .arg(QString::fromLatin1(term.source.toUtf8().toHex()))),
+             QString::fromLatin1(term.target.toUtf8().toHex().toUpper() + '|' + term.note.toUtf8().toHex().toUpper()));
+    // A source with a leading U+FEFF is a term of its own, removed on its own.
+    if (term.source != QLatin1String("x")) {
+        QVERIFY(m_store->remove(term.source));
+        QCOMPARE(m_store->terms(), (Terms{{"x", "plain", ""}}));
+    }
+}
+
 void TestTermBase::invisibleTextsAreBlank_data()
 {
     QTest::addColumn<QString>("invisible");
@@ -619,7 +883,8 @@ void TestTermBase::invisibleTextsAreBlank()
     QVERIFY(writeFile(path, (QStringLiteral("word,%1,note\n%1,Wort\n").arg(invisible)).toUtf8()));
     QString error;
     QVERIFY(!m_store->importCsv(path, &error));
-    QCOMPARE(error, QStringLiteral("No terms imported (need source,target columns)"));
+    QCOMPARE(error, QStringLiteral("No terms imported (need source,target columns)\n"
+                                   "Rows without a source term or a translation: 2"));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_store->count(), 0);
 
@@ -662,5 +927,45 @@ void TestTermBase::failedExportKeepsOldFile()
     QCOMPARE(readAll(path), old);
 }
 
-TESSARO_TEST_GUILESS_MAIN(TestTermBase)
+// The child of the kill test: imports the CSV of argv[3] into the glossary at argv[2] and, when
+// argv[4] is not 0, kills itself with SIGKILL (what `kill -9` sends) the moment SQLite changes that
+// row of the import, before any later row is read.
+int runImportChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    TermBase store;
+    if (!store.open(QString::fromLocal8Bit(argv[2])))
+        return 3;
+    static int rowsBeforeKill = 0;
+    rowsBeforeKill = std::atoi(argv[4]);
+    if (rowsBeforeKill > 0) {
+        // The store's own connection, by the name it is documented to have.
+        const QSqlDatabase db = QSqlDatabase::database(
+            QStringLiteral("tessaro_termbase_%1").arg(reinterpret_cast<quintptr>(&store), 0, 16), false);
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return 4;
+        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_update_hook(
+            connection,
+            [](void *, int, const char *, const char *, sqlite3_int64) {
+                if (--rowsBeforeKill == 0)
+                    ::kill(::getpid(), SIGKILL);
+            },
+            nullptr);
+    }
+    QString error;
+    return store.importCsv(QString::fromLocal8Bit(argv[3]), &error) ? 0 : 5;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 5 && qstrcmp(argv[1], "--import-child") == 0)
+        return runImportChild(argc, argv);
+    tessaro::test::TemporaryHome home;
+    QCoreApplication app(argc, argv);
+    TestTermBase test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_term_base.moc"

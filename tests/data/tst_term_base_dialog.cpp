@@ -9,6 +9,7 @@
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -307,13 +308,21 @@ void TestTermBaseDialog::refusedAddWarnsAndKeepsTheTypedTexts_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("warning");
+    const QString nulWarning = QStringLiteral("A glossary term cannot contain a NUL character.");
     QTest::newRow("translation only spaces")
-        << true << QStringLiteral("cloud") << QStringLiteral("   ") << QStringLiteral("a note");
+        << true << QStringLiteral("cloud") << QStringLiteral("   ") << QStringLiteral("a note") << kAddWarning;
     QTest::newRow("translation only ideographic spaces")
-        << true << QStringLiteral("cloud") << QStringLiteral("\u3000\u3000") << QString();
-    QTest::newRow("source only spaces") << true << QStringLiteral("  ") << QStringLiteral("云") << QString();
-    QTest::newRow("both empty") << true << QString() << QString() << QStringLiteral("just a note");
-    QTest::newRow("glossary not open") << false << QStringLiteral("cloud") << QStringLiteral("云") << QString();
+        << true << QStringLiteral("cloud") << QStringLiteral("\u3000\u3000") << QString() << kAddWarning;
+    QTest::newRow("source only spaces") << true << QStringLiteral("  ") << QStringLiteral("云") << QString()
+                                        << kAddWarning;
+    QTest::newRow("both empty") << true << QString() << QString() << QStringLiteral("just a note") << kAddWarning;
+    QTest::newRow("glossary not open") << false << QStringLiteral("cloud") << QStringLiteral("云") << QString()
+                                       << kAddWarning;
+    QTest::newRow("NUL in the source") << true << QStringLiteral("cl\0oud") << QStringLiteral("云") << QString()
+                                       << nulWarning;
+    QTest::newRow("NUL at the end of the note")
+        << true << QStringLiteral("cloud") << QStringLiteral("云") << QStringLiteral("note\0") << nulWarning;
 }
 
 void TestTermBaseDialog::refusedAddWarnsAndKeepsTheTypedTexts()
@@ -322,15 +331,29 @@ void TestTermBaseDialog::refusedAddWarnsAndKeepsTheTypedTexts()
     QFETCH(QString, source);
     QFETCH(QString, target);
     QFETCH(QString, note);
+    QFETCH(QString, warning);
     seed({QStringLiteral("api|Schnittstelle|")});
     TermBase closed;
     OpenDialog d(storeReady ? m_store.get() : &closed);
     QVERIFY(d.complete());
     QCOMPARE(d.table->rowCount(), storeReady ? 1 : 0);
-    d.type(source, target, note);
+    // No key types a NUL character; it arrives by pasting.
+    const auto enter = [](QLineEdit *edit, const QString &text) {
+        if (!text.contains(QChar(u'\0'))) {
+            typeText(edit, text);
+            return;
+        }
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    };
+    enter(d.source, source);
+    enter(d.target, target);
+    enter(d.note, note);
+    QCOMPARE(d.source->text(), source);
+    QCOMPARE(d.note->text(), note);
     QTest::mouseClick(d.add, Qt::LeftButton);
 
-    QCOMPARE(describeAll(MessageBox::takeShown()), QStringList{QStringLiteral("warning: Glossary / ") + kAddWarning});
+    QCOMPARE(describeAll(MessageBox::takeShown()), QStringList{QStringLiteral("warning: Glossary / ") + warning});
     QCOMPARE(d.source->text(), source);
     QCOMPARE(d.target->text(), target);
     QCOMPARE(d.note->text(), note);
@@ -413,8 +436,15 @@ void TestTermBaseDialog::importReportsTheNewTotalOrTheStoresError_data()
         << 11;
     QTest::newRow("one column only") << true << QStringLiteral("terms.csv") << QByteArray("cloud\nedge\n")
                                      << QStringList{QStringLiteral("warning: Import failed / No terms imported (need "
-                                                                   "source,target columns)")}
+                                                                   "source,target columns)\nRows with only one "
+                                                                   "column: 2")}
                                      << 10;
+    QTest::newRow("rows left out are counted, not reported as a complete import")
+        << true << QStringLiteral("terms.csv") << QByteArray("cloud,云\nedge,\nfog\nrouter,Router\n")
+        << QStringList{QStringLiteral("warning: Import complete / 2 of 4 rows imported.\nRows with only one column: "
+                                      "1\nRows without a source term or a translation: 1\nTerms imported. Total now "
+                                      "12.")}
+        << 12;
     QTest::newRow("file missing") << true << QStringLiteral("missing.csv") << QByteArray()
                                   << QStringList{QStringLiteral("warning: Import failed / Cannot open CSV")} << 10;
     QTest::newRow("glossary not open") << false << QStringLiteral("terms.csv") << threeNew

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,26 @@ bool makeSqliteFileRefuseWrites(const QString &database, QString *error = nullpt
 // removed by the tool). False with the tool's complaint in `error` when it fails.
 bool opensslDecryptAes256Cbc(const QByteArray &key, const QByteArray &iv, const QByteArray &ciphertext,
                              QByteArray *plaintext, QString *error = nullptr);
+
+// Decrypts a version 2 encrypted history container ("TSH2", see history_export.h) with Debian's
+// /usr/bin/python3 and its python3-cryptography: the header read field by field, the key from
+// that library's Scrypt, the document from its AESGCM with the header as associated data. False
+// with the interpreter's complaint in `error` when it refuses (a changed byte, a wrong password).
+bool pythonDecryptHistoryV2(const QByteArray &container, const QString &password, QByteArray *plaintext,
+                            QString *error = nullptr);
+
+// Builds a version 2 container of `plaintext` the same way in Python, with scrypt's cost 2^log2N,
+// r = 8, p = 1 and the library's own random salt and nonce.
+bool pythonEncryptHistoryV2(const QByteArray &plaintext, const QString &password, int log2N, QByteArray *container,
+                            QString *error = nullptr);
+
+// Encrypts `plaintext` with `openssl enc -aes-256-cbc` under a raw key and IV (PKCS#7 padding).
+bool opensslEncryptAes256Cbc(const QByteArray &key, const QByteArray &iv, const QByteArray &plaintext,
+                             QByteArray *ciphertext, QString *error = nullptr);
+
+// Reads a CSV file with Python's csv module (Debian's /usr/bin/python3, UTF-8, RFC 4180 quoting)
+// into its rows of fields, as a spreadsheet or script would see them.
+bool pythonReadCsv(const QString &path, QList<QStringList> *rows, QString *error = nullptr);
 
 // Caps the size of files this process may write, for as long as the object lives, so that a write
 // past `bytes` fails with EFBIG instead of filling the disk (SIGXFSZ is ignored meanwhile). Works
