@@ -30,18 +30,14 @@ BackgroundModelLoader::BackgroundModelLoader(ITranslationEngine *engine, const Q
 
 BackgroundModelLoader::~BackgroundModelLoader()
 {
-    const bool ended = finishLoads();
+    finishLoads();
+    // Outcomes still queued are dropped with this object, so every copy goes now. A load given up
+    // on may still read its copy: it keeps what it has open, only the name goes, so that a program
+    // that ends now leaves no copy behind.
     QMutexLocker lock(&m_shared->mutex);
-    // A thread still running removes its own copy when it ends; every other load is over, and its
-    // queued outcome is dropped with this object, so its copy goes now.
-    for (auto it = m_shared->copies.begin(); it != m_shared->copies.end();) {
-        if (ended || it.value() != Shared::Load::Running) {
-            QFile::remove(it.key());
-            it = m_shared->copies.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (auto it = m_shared->copies.cbegin(); it != m_shared->copies.cend(); ++it)
+        QFile::remove(it.key());
+    m_shared->copies.clear();
     m_shared->abandoned = true;
 }
 
@@ -103,7 +99,7 @@ void BackgroundModelLoader::startLoading(const QString &modelFile)
         const QString copy = unscrambleModelHeader(modelFile, &copyFailure);
         if (!copy.isEmpty()) {
             QMutexLocker lock(&shared->mutex);
-            shared->copies.insert(copy, Shared::Load::Running);
+            shared->copies.insert(copy, false);
         }
         const QString chosen = copy.isEmpty() ? modelFile : copy;
         bool ok = false;
@@ -129,8 +125,6 @@ void BackgroundModelLoader::startLoading(const QString &modelFile)
             }
             return;
         }
-        if (!copy.isEmpty())
-            shared->copies.insert(copy, Shared::Load::Reported);
         QMetaObject::invokeMethod(
             this, [this, ok, copy, chosen, failure] { finishLoad(ok, copy, chosen, failure); },
             Qt::QueuedConnection);
@@ -147,7 +141,7 @@ void BackgroundModelLoader::finishLoad(bool ok, const QString &copyPath, const Q
     {
         QMutexLocker lock(&m_shared->mutex);
         if (!copyPath.isEmpty())
-            m_shared->copies.insert(copyPath, Shared::Load::Finished);
+            m_shared->copies.insert(copyPath, true);
     }
     if (!failure.isEmpty()) {
         // The engine was not asked and still holds what it had, with its copy.
@@ -166,7 +160,7 @@ void BackgroundModelLoader::removeFinishedCopiesExcept(const QString &keep)
 {
     QMutexLocker lock(&m_shared->mutex);
     for (auto it = m_shared->copies.begin(); it != m_shared->copies.end();) {
-        if (it.value() == Shared::Load::Finished && it.key() != keep) {
+        if (it.value() && it.key() != keep) {
             QFile::remove(it.key());
             it = m_shared->copies.erase(it);
         } else {

@@ -65,8 +65,8 @@ public:
     void setExitWaitMs(int milliseconds) { m_exitWaitMs = milliseconds; }
     // Waits, at most exitWaitMs in all, for every load thread to end. False when one is still
     // running after that: it is then left to run on, and whatever it uses (the engine) must be left
-    // alive, since the loader can no longer stop it. Later outcomes of such a load are dropped, and
-    // it removes its own copy when it ends.
+    // alive, since the loader can no longer stop it. Later outcomes of such a load are dropped; its
+    // copy goes with the loader (a file still open is read on), or when it ends.
     bool finishLoads();
 
     // True while at least one load has not delivered its outcome yet.
@@ -91,12 +91,9 @@ private:
     // after the loader is gone.
     struct Shared {
         QMutex mutex;
-        // Where the load of a copy has got to.
-        enum class Load { Running, Reported, Finished };
-        // Every copy written and not yet removed. Written by load threads as soon as a copy
-        // exists, so that no copy escapes removal; Reported when its thread has ended and posted
-        // its outcome, Finished when the outcome has arrived.
-        QMap<QString, Load> copies;
+        // Every copy written and not yet removed, with whether its load has finished. Written by
+        // load threads as soon as a copy exists, so that no copy escapes removal.
+        QMap<QString, bool> copies;
         // Set when the loader gave up waiting for its threads: they must not reach it any more.
         bool abandoned = false;
     };

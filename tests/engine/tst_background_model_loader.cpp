@@ -374,33 +374,39 @@ void TestBackgroundModelLoader::exitDoesNotWaitForAHangingLoad()
 {
     // A load that hangs in the model check (as a probe of a model that sends llama.cpp into an
     // endless loop would, until its time limit): destroying the loader gives up on it after the
-    // exit wait, and the load, once it ends, neither reaches the loader nor the engine, and takes
-    // its copy with it.
+    // exit wait, and the load, once it ends, neither reaches the loader nor the engine.
     HyMtEngine engine;
     QSignalSpy statuses(&engine, &HyMtEngine::statusChanged);
     QSemaphore entered;
     QSemaphore release;
     std::atomic<bool> checkEnded{false};
+    // Held by the check, which the load thread holds to its end.
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> threadAlive = token;
     auto loader = std::make_unique<BackgroundModelLoader>(&engine);
     loader->setExitWaitMs(200);
-    loader->setModelCheck([&](const QString &, const QString &, QString *) {
+    loader->setModelCheck([&, token](const QString &, const QString &, QString *) {
         entered.release();
         release.tryAcquire(1, 60000);
         checkEnded = true;
         return true;
     });
     loader->startLoading(m_models.scrambled());
+    token.reset();
     QVERIFY(entered.tryAcquire(1, 60000));
     QCOMPARE(temporaryCopies().size(), 1);
 
     QVERIFY(!loader->finishLoads());
     loader.reset();
-    // Still in the check: the loader did not wait for the load's end.
+    // Still in the check: the loader did not wait for the load's end, and its copy is gone with
+    // the loader all the same.
     QVERIFY(!checkEnded);
+    QCOMPARE(temporaryCopies(), QStringList());
 
     release.release();
-    QTRY_VERIFY_WITH_TIMEOUT(checkEnded.load(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(temporaryCopies(), QStringList(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(threadAlive.expired(), 10000);
+    QVERIFY(checkEnded);
+    // The load ended without reaching the engine (the loader is gone, the engine may be next).
     QCOMPARE(statuses.count(), 0);
     QVERIFY(!engine.isReady());
 }

@@ -502,14 +502,15 @@ void TestModelLocator::onlyRegularFilesAreRead()
         copy = unscrambleModelHeader(path, &why);
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done.load(); }, 10000) && fifo) {
+    const bool inTime = QTest::qWaitFor([&] { return done.load(); }, 10000);
+    if (!inTime && fifo) {
         // Stuck in open(): a writer that comes and goes lets it through, so that the test ends.
         const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0)
             ::close(writer);
     }
     reader.join();
-    QVERIFY2(done, "the model file was waited on");
+    QVERIFY2(inTime, "the model file was waited on");
     QCOMPARE(copy, QString());
     QCOMPARE(why, QStringLiteral("Cannot read %1: not a regular file").arg(name));
     QCOMPARE(temporaryCopies(), QStringList());
