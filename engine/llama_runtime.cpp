@@ -239,9 +239,10 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSetting
     bool notRegular = false;
     const FileDescriptor model(openRegularFileDescriptor(path, &notRegular));
     if (notRegular) {
-        logCallback(GGML_LOG_LEVEL_ERROR,
-                    QStringLiteral("%1: %2\n").arg(QFileInfo(path).fileName(), notARegularFileText()).toUtf8().constData(),
-                    nullptr);
+        logCallback(
+            GGML_LOG_LEVEL_ERROR,
+            QStringLiteral("%1: %2\n").arg(QFileInfo(path).fileName(), notARegularFileText()).toUtf8().constData(),
+            nullptr);
         m_state->release();
         return false;
     }

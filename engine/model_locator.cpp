@@ -186,9 +186,9 @@ QString unscrambleModelHeader(QIODevice &source, const QString &sourceName, QStr
         return QString();
     };
     const auto writeFailed = [&](const QString &why) {
-        return fail(QCoreApplication::translate("tessaro::ModelLocator",
-                                                "Cannot write the unscrambled copy of %1 to %2: %3")
-                        .arg(sourceName, QDir::toNativeSeparators(folder), why));
+        return fail(
+            QCoreApplication::translate("tessaro::ModelLocator", "Cannot write the unscrambled copy of %1 to %2: %3")
+                .arg(sourceName, QDir::toNativeSeparators(folder), why));
     };
     const auto readFailed = [&](const QString &why) {
         return fail(QCoreApplication::translate("tessaro::ModelLocator", "Cannot read %1: %2").arg(sourceName, why));
@@ -197,8 +197,8 @@ QString unscrambleModelHeader(QIODevice &source, const QString &sourceName, QStr
         return writeFailed(folderError);
     // A new name of our own, in our own folder, readable by this user only: never an existing
     // file, never through a link.
-    const int copyFd = ::openat(folderFd.get(), nativeName.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int copyFd =
+        ::openat(folderFd.get(), nativeName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (copyFd < 0)
         return writeFailed(QString::fromLocal8Bit(std::strerror(errno)));
     created = true;

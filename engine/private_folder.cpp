@@ -113,8 +113,8 @@ FileDescriptor openPrivateFolder(const QString &path, QString *error)
         return FileDescriptor();
     }
     if ((info.st_mode & 077) != 0) {
-        fail(error, QStringLiteral("%1 is open to other users (mode %2)")
-                        .arg(path, QString::number(info.st_mode & 07777, 8)));
+        fail(error,
+             QStringLiteral("%1 is open to other users (mode %2)").arg(path, QString::number(info.st_mode & 07777, 8)));
         return FileDescriptor();
     }
     return folder;

@@ -115,8 +115,8 @@ void TestAbandonedModelCopies::defaultFoldersAreThePrivateAndTheTemporaryFolder(
     QStringList copies;
     for (const QString &folder : folders) {
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         copies.append(writeFile(QDir(folder), QStringLiteral("tessaro_model_5555.gguf")));
     }
     // Where earlier versions wrote their copies.

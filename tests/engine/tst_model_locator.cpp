@@ -478,9 +478,8 @@ void TestModelLocator::onlyRegularFilesAreRead_data()
     // Nobody writes to them: an open() that waits for a writer would never return.
     QTest::newRow("FIFO named tessaro.dat")
         << m_dir.filePath(QStringLiteral("fifo1/tessaro.dat")) << QStringLiteral("tessaro.dat") << true;
-    QTest::newRow("FIFO named like a model")
-        << m_dir.filePath(QStringLiteral("fifo2/Hy-MT2-1.8B-Q4_K_M.gguf")) << QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf")
-        << true;
+    QTest::newRow("FIFO named like a model") << m_dir.filePath(QStringLiteral("fifo2/Hy-MT2-1.8B-Q4_K_M.gguf"))
+                                             << QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf") << true;
     QTest::newRow("character device") << QStringLiteral("/dev/zero") << QStringLiteral("zero") << false;
     QTest::newRow("folder") << m_dir.filePath(QStringLiteral("fifo3")) << QStringLiteral("fifo3") << false;
 }
