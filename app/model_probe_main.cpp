@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -103,12 +105,37 @@ int probe(const char *path)
 
 } // namespace
 
+// The model file as a path the library opens without waiting: the file is opened here without
+// waiting (a FIFO under a model's name would block open() for good), checked to be a regular
+// file, and handed on as /proc/self/fd/N, which opens that same file. Empty with `why` set when it
+// is none.
+std::string regularModelPath(const char *path, const char **why)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *why = "the model file cannot be opened";
+        return std::string();
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        *why = "the model file is not a regular file";
+        return std::string();
+    }
+    // Kept open to the end of the process, for the name to stay valid.
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2)
         return fail("usage: tessaro-model-probe MODEL_FILE");
+    const char *why = nullptr;
+    const std::string model = regularModelPath(argv[1], &why);
+    if (model.empty())
+        return fail(why);
     try {
-        return probe(argv[1]);
+        return probe(model.c_str());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "llama.cpp threw: %s\n", e.what());
     } catch (...) {

@@ -176,10 +176,17 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
 Tessaro::~Tessaro()
 {
     // The unscrambled copy is as large as the model: it must not outlive the run. The loader waits
-    // for a load still running, which would otherwise reach an engine that is gone.
+    // for a load still running, which would otherwise reach an engine that is gone; but only for a
+    // few seconds, since a quit (or a logout's SIGTERM) must end the program even when a load
+    // hangs. The engine such a load may still be in is then left to the end of the process.
     m_modelWatcher.reset();
+    const bool loadsEnded = m_modelLoader->finishLoads();
     m_modelLoader->removeTemporaryCopies();
     m_modelLoader.reset();
+    if (!loadsEnded) {
+        qWarning("Tessaro: a model load did not end in time; quitting without waiting for it");
+        static_cast<void>(m_engine.release());
+    }
     // Fixed order; the engine goes last and frees the model.
     m_popup.reset();
     m_ocr.reset();

@@ -24,8 +24,12 @@ ModelSession::ModelSession(const QString &applicationDirectory)
 
 ModelSession::~ModelSession()
 {
-    // The loader first: it waits for a load still running, which calls into the engine.
+    // The loader first: it waits for a load still running, which calls into the engine. It waits
+    // only a few seconds; an engine that a hanging load may still be in is left to the process's end.
+    const bool loadsEnded = !m_loader || m_loader->finishLoads();
     m_loader.reset();
+    if (!loadsEnded)
+        static_cast<void>(m_engine.release());
     m_engine.reset();
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QThread;
 
@@ -26,7 +27,11 @@ class ITranslationEngine;
 // - removeTemporaryCopies() removes whatever remains; the destructor calls it.
 //
 // Use from the main thread only. Destroy the loader before the engine: its destructor waits for a
-// load still running (which would otherwise call into the engine after it is gone).
+// load still running (which would otherwise call into the engine after it is gone), but only for a
+// while (exitWaitMs): a load that hangs (a model file on a network mount that stopped answering, a
+// probe that never ends) must not keep the program from quitting. Such a load is left to run on;
+// it no longer reaches the loader, and finishLoads() tells the owner not to destroy the engine it
+// may still be in.
 class BackgroundModelLoader : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +60,15 @@ public:
     using ModelCheck = std::function<bool(const QString &modelFile, const QString &fileToLoad, QString *reason)>;
     void setModelCheck(ModelCheck check) { m_check = std::move(check); }
 
+    // How long finishLoads() and the destructor wait for loads still running; 5 s by default.
+    static constexpr int kDefaultExitWaitMs = 5000;
+    void setExitWaitMs(int milliseconds) { m_exitWaitMs = milliseconds; }
+    // Waits, at most exitWaitMs in all, for every load thread to end. False when one is still
+    // running after that: it is then left to run on, and whatever it uses (the engine) must be left
+    // alive, since the loader can no longer stop it. Later outcomes of such a load are dropped; its
+    // copy goes with the loader (a file still open is read on), or when it ends.
+    bool finishLoads();
+
     // True while at least one load has not delivered its outcome yet.
     bool isLoading() const { return m_running > 0; }
     // The unscrambled copy the last finished load gave to the engine; empty when it loaded the file
@@ -73,6 +87,17 @@ signals:
     void loadFinished(bool ok, const QString &loadedPath, const QString &failure);
 
 private:
+    // What a load thread shares with the loader; a thread left running at exit keeps it alive
+    // after the loader is gone.
+    struct Shared {
+        QMutex mutex;
+        // Every copy written and not yet removed, with whether its load has finished. Written by
+        // load threads as soon as a copy exists, so that no copy escapes removal.
+        QMap<QString, bool> copies;
+        // Set when the loader gave up waiting for its threads: they must not reach it any more.
+        bool abandoned = false;
+    };
+
     void finishLoad(bool ok, const QString &copyPath, const QString &loadedPath, const QString &failure);
     void removeFinishedCopiesExcept(const QString &keep);
 
@@ -82,10 +107,8 @@ private:
     int m_running = 0;
     QString m_currentCopy;
     QList<QPointer<QThread>> m_threads;
-    // Every copy written and not yet removed, with whether its load has finished. Written by load
-    // threads as soon as a copy exists, so that no copy escapes removal.
-    QMutex m_copiesMutex;
-    QMap<QString, bool> m_copies;
+    int m_exitWaitMs = kDefaultExitWaitMs;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace tessaro

@@ -2,6 +2,8 @@
 
 #include "cpu_topology.h"
 #include "llama_runtime_state.h"
+#include "private_folder.h"
+#include "regular_file.h"
 
 #include <llama-cpp.h>
 
@@ -230,7 +232,22 @@ bool LlamaRuntime::load(const QString &path, int gpuLayers, const RuntimeSetting
         modelParams.load_mode = LLAMA_LOAD_MODE_NONE;
     else if (settings.memory == Memory::MappedPlain)
         modelParams.use_extra_bufts = false;
-    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    // Opened here without waiting and checked to be a regular file, then handed to the library as
+    // /proc/self/fd/N, which opens that same file: a FIFO put in the model's place after the
+    // caller looked would otherwise block the library's open, and the load, for good. A path that
+    // cannot be opened goes to the library as it is, which says why in its log.
+    bool notRegular = false;
+    const FileDescriptor model(openRegularFileDescriptor(path, &notRegular));
+    if (notRegular) {
+        logCallback(
+            GGML_LOG_LEVEL_ERROR,
+            QStringLiteral("%1: %2\n").arg(QFileInfo(path).fileName(), notARegularFileText()).toUtf8().constData(),
+            nullptr);
+        m_state->release();
+        return false;
+    }
+    const QByteArray file = model.isValid() ? QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(model.get())
+                                            : QFileInfo(path).absoluteFilePath().toUtf8();
     const bool loaded = runGuarded("model load", [&] {
         m_state->model.reset(llama_model_load_from_file(file.constData(), modelParams));
     });

@@ -2,6 +2,7 @@
 
 #include "llama_runtime.h"
 #include "prompt_builder.h"
+#include "regular_file.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -119,8 +120,8 @@ QList<BlockAnswer> LocalBlockTranslator::translate(const QList<TranslateRequest>
 QString modelContentIdentity(const QString &path)
 {
     constexpr qint64 kEdge = 1024 * 1024;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return QString();
     const qint64 size = file.size();
     QCryptographicHash hash(QCryptographicHash::Sha256);

@@ -1,5 +1,7 @@
 #include "model_folder_watcher.h"
 
+#include "regular_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -66,8 +68,9 @@ void ModelFolderWatcher::poll()
     }
     if (now - m_stableSinceMs < m_settleMs)
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting: this runs on the main thread, and a FIFO would block it.
+    QFile file;
+    if (!openRegularFile(file, path))
         return;
     file.close();
     m_pollTimer.stop();

@@ -1,5 +1,8 @@
 #include "model_locator.h"
 
+#include "abandoned_model_copies.h"
+#include "regular_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +11,11 @@
 #include <QUuid>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tessaro {
 
@@ -133,9 +141,18 @@ QString ModelLocator::ocrModelsDirectory(const QString &applicationDirectory)
 
 QString unscrambleModelHeader(const QString &path, QString *error)
 {
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
+    if (error)
+        error->clear();
+    QFile source;
+    bool notRegular = false;
+    if (!openRegularFile(source, path, nullptr, &notRegular)) {
+        // Nothing there, or not readable: the engine reports that itself. Anything but a regular
+        // file is no model, and reading it could wait for ever.
+        if (notRegular && error)
+            *error = QCoreApplication::translate("tessaro::ModelLocator", "Cannot read %1: %2")
+                         .arg(QFileInfo(path).fileName(), notARegularFileText());
         return QString();
+    }
     return unscrambleModelHeader(source, QFileInfo(path).fileName(), error);
 }
 
@@ -151,36 +168,51 @@ QString unscrambleModelHeader(QIODevice &source, const QString &sourceName, QStr
     if (!startsWithGgufMagic(header))
         return QString();
 
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QString copyPath = QDir(folder).filePath(
-        QStringLiteral("tessaro_model_%1.gguf").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    QFile copy(copyPath);
+    QString folder;
+    QString folderError;
+    const FileDescriptor folderFd = openModelCopyFolder(&folder, &folderError);
+    const QString copyName =
+        QStringLiteral("tessaro_model_%1.gguf").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QByteArray nativeName = QFile::encodeName(copyName);
+    const QString copyPath = QDir(folder).filePath(copyName);
+    QFile copy;
+    bool created = false;
     const auto fail = [&](const QString &why) {
         copy.close();
-        QFile::remove(copyPath);
+        if (created)
+            ::unlinkat(folderFd.get(), nativeName.constData(), 0);
         if (error)
             *error = why;
         return QString();
     };
-    const auto writeFailed = [&] {
-        return fail(QCoreApplication::translate("tessaro::ModelLocator",
-                                                "Cannot write the unscrambled copy of %1 to %2: %3")
-                        .arg(sourceName, QDir::toNativeSeparators(folder), copy.errorString()));
+    const auto writeFailed = [&](const QString &why) {
+        return fail(
+            QCoreApplication::translate("tessaro::ModelLocator", "Cannot write the unscrambled copy of %1 to %2: %3")
+                .arg(sourceName, QDir::toNativeSeparators(folder), why));
     };
     const auto readFailed = [&](const QString &why) {
         return fail(QCoreApplication::translate("tessaro::ModelLocator", "Cannot read %1: %2").arg(sourceName, why));
     };
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return writeFailed();
+    if (!folderFd.isValid())
+        return writeFailed(folderError);
+    // A new name of our own, in our own folder, readable by this user only: never an existing
+    // file, never through a link.
+    const int copyFd =
+        ::openat(folderFd.get(), nativeName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (copyFd < 0)
+        return writeFailed(QString::fromLocal8Bit(std::strerror(errno)));
+    created = true;
+    if (!copy.open(copyFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(copyFd);
+        return writeFailed(copy.errorString());
+    }
 
     // A copy shorter than its source would load as a broken model, or worse as a different one:
     // every byte of the source must arrive, or there is no copy. The copy is as large as the model,
     // so a failure must not leave it behind either.
     const qint64 total = source.size() - kScrambledHeaderBytes;
     if (copy.write(header) != header.size())
-        return writeFailed();
+        return writeFailed(copy.errorString());
     if (!source.seek(kScrambledHeaderBytes))
         return readFailed(
             QCoreApplication::translate("tessaro::ModelLocator", "cannot seek to byte %1").arg(kScrambledHeaderBytes));
@@ -195,14 +227,14 @@ QString unscrambleModelHeader(QIODevice &source, const QString &sourceName, QStr
                                   .arg(kScrambledHeaderBytes + total - remaining)
                                   .arg(kScrambledHeaderBytes + total));
         if (copy.write(chunk.constData(), got) != got)
-            return writeFailed();
+            return writeFailed(copy.errorString());
         remaining -= got;
     }
     if (!copy.flush())
-        return writeFailed();
+        return writeFailed(copy.errorString());
     copy.close();
     if (copy.error() != QFileDevice::NoError)
-        return writeFailed();
+        return writeFailed(copy.errorString());
     return copyPath;
 }
 

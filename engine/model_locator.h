@@ -56,14 +56,16 @@ public:
     static QString ocrModelsDirectory(const QString &applicationDirectory);
 };
 
-// Writes a loadable copy of a header-scrambled model into the temporary folder and returns its path
-// ("tessaro_model_<uuid>.gguf"); the caller owns the copy and deletes it. Empty when no copy is
-// needed or none could be made:
+// Writes a loadable copy of a header-scrambled model into this user's private copy folder
+// (openModelCopyFolder) and returns its path ("tessaro_model_<uuid>.gguf", mode 0600); the caller
+// owns the copy and deletes it. Empty when no copy is needed or none could be made:
 // - the file is already plain GGUF, cannot be opened, is shorter than the header, or is not
 //   scrambled with our key: `error` stays empty and the file is to be loaded as it is;
-// - the copy cannot be written whole (the copy cannot be created, a write fails, the source cannot
-//   be positioned or read, or it ends before its size): the partial copy is removed and `error`
-//   says what failed, naming the source by its file name.
+// - something other than a regular file is at `path` (a FIFO, a device): it is opened without
+//   waiting, not read, and `error` says so;
+// - the copy cannot be written whole (no private folder, the copy cannot be created, a write fails,
+//   the source cannot be positioned or read, or it ends before its size): the partial copy is
+//   removed and `error` says what failed, naming the source by its file name.
 QString unscrambleModelHeader(const QString &path, QString *error = nullptr);
 // The same from an open source device; `sourceName` names it in `error`.
 QString unscrambleModelHeader(QIODevice &source, const QString &sourceName, QString *error = nullptr);

@@ -9,6 +9,10 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace tessaro {
 
 namespace {
@@ -79,6 +83,8 @@ bool ModelProbe::run(const QString &fileToLoad, QString *detail) const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GGML_NO_BACKTRACE"), QStringLiteral("1"));
     probe.setProcessEnvironment(environment);
+    // The probe ends with this process: a load left hanging at exit must not leave it behind.
+    probe.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     probe.start(m_program, {QFileInfo(fileToLoad).absoluteFilePath()});
     if (!probe.waitForStarted())
         return fail(QStringLiteral("the model check could not start: %1").arg(probe.errorString()));

@@ -1,5 +1,6 @@
 // The main window given a model file that makes llama.cpp abort: the user gets the failed-load
-// messages and keeps the window, which then still works with a sound model.
+// messages and keeps the window, which then still works with a sound model. A FIFO in the model's
+// place fails the load at once instead of leaving it waiting.
 #include "app_settings.h"
 #include "app_test_fixtures.h"
 #include "engine_fixture_models.h"
@@ -18,6 +19,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tessaro;
 using namespace tessaro::test;
 
@@ -28,6 +33,7 @@ private slots:
     void init();
     void abortingModelFailsTheLoadNotTheWindow_data();
     void abortingModelFailsTheLoadNotTheWindow();
+    void fifoInTheModelsPlaceFailsTheLoad();
 
 private:
     QTemporaryDir m_fixtureDir;
@@ -77,6 +83,30 @@ void TestHostileModelWindow::abortingModelFailsTheLoadNotTheWindow()
              qPrintable(window.modelStatus()));
     QVERIFY(!window.engine()->isReady());
     QVERIFY(!ModelProbe::passedBefore(QDir(folder.path()).filePath(QStringLiteral("models/Hy-MT2-1.8B-Q4_K_M.gguf"))));
+}
+
+void TestHostileModelWindow::fifoInTheModelsPlaceFailsTheLoad()
+{
+    // Nobody writes to it: a load that opened it as a file would wait for ever, and the window
+    // would say "Loading model in background…" to the end.
+    AppFolder folder{QString()};
+    const QString fifo = QDir(folder.path()).filePath(QStringLiteral("models/tessaro.dat"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    Tessaro window(TessaroEnvironment{folder.path()});
+    // Should the load wait on it after all, a writer that comes and goes lets it through before the
+    // window closes.
+    const auto letThrough = qScopeGuard([&fifo] {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    window.show();
+    QSignalSpy loaded(&window, &Tessaro::modelLoadFinished);
+    QVERIFY2(loaded.wait(20000), qPrintable(window.modelStatus()));
+    QCOMPARE(loaded.first().first().toBool(), false);
+    QCOMPARE(window.modelStatus(), QStringLiteral("Model load failed: Cannot read tessaro.dat: not a regular file"));
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("Model failed to load. Please check the model file."));
 }
 
 TESSARO_TEST_MAIN(TestHostileModelWindow)

@@ -143,6 +143,14 @@ private:
     // unless the command redirects them. Everything the terminal received comes back as `out`.
     Run runOnTerminal(const QString &command);
     QString file(const QString &name) const { return QDir(m_work->path()).filePath(name); }
+    // The files in the runs' temporary folder and in the private folder there that holds the
+    // unscrambled model copies.
+    QStringList temporaryFiles() const
+    {
+        const QDir temp(m_temporaryFolder.path());
+        return temp.entryList(QDir::Files) +
+               QDir(temp.filePath(QStringLiteral("tessaro-%1").arg(::geteuid()))).entryList(QDir::Files);
+    }
     QStringList modelArguments() const { return {QStringLiteral("--model"), m_models.chain()}; }
 
     QTemporaryDir m_fixtures;
@@ -282,7 +290,7 @@ void TestTessaroTranslate::standardInputToStandardOutput()
     QCOMPARE(QString::fromUtf8(result.out), output);
     QVERIFY2(result.err.isEmpty(), result.err.constData());
     // The temporary folder holds no copy of the model and the window's history was not written.
-    QVERIFY(QDir(m_temporaryFolder.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(temporaryFiles().isEmpty());
     QVERIFY(!QFile::exists(QDir(dataDirectory()).filePath(QStringLiteral("history.db"))));
 }
 
@@ -447,8 +455,7 @@ void TestTessaroTranslate::findsAndUnscramblesTheModelAsTheWindowDoes()
     QFile::remove(packaged);
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QCOMPARE(QString::fromUtf8(result.out), test::chainModelAnswer() + QLatin1Char('\n'));
-    QVERIFY2(QDir(m_temporaryFolder.path()).entryList(QDir::Files).isEmpty(),
-             qPrintable(QDir(m_temporaryFolder.path()).entryList(QDir::Files).join(QLatin1Char(' '))));
+    QVERIFY2(temporaryFiles().isEmpty(), qPrintable(temporaryFiles().join(QLatin1Char(' '))));
 }
 
 void TestTessaroTranslate::glossaryHintsReachTheRequests()
@@ -604,7 +611,7 @@ void TestTessaroTranslate::interruptStopsCleanly()
             return store.open(BlockStore::defaultPath()) && store.count() > 0;
         }(),
         60000);
-    QVERIFY(!QDir(m_temporaryFolder.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!temporaryFiles().isEmpty());
     ::kill(pid_t(process.processId()), signalNumber);
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -615,8 +622,7 @@ void TestTessaroTranslate::interruptStopsCleanly()
     QVERIFY2(!lines.isEmpty() && lines.last().startsWith(QStringLiteral("long.txt: ")), qPrintable(errors));
     QCOMPARE(lines.filter(QStringLiteral("long.txt")).size(), 1);
     QVERIFY(!QFile::exists(file(QStringLiteral("long.txt.translated.txt"))));
-    QVERIFY2(QDir(m_temporaryFolder.path()).entryList(QDir::Files).isEmpty(),
-             qPrintable(QDir(m_temporaryFolder.path()).entryList(QDir::Files).join(QLatin1Char(' '))));
+    QVERIFY2(temporaryFiles().isEmpty(), qPrintable(temporaryFiles().join(QLatin1Char(' '))));
 }
 
 void TestTessaroTranslate::withoutHomeTheAccountsHomeIsUsed()

@@ -1,5 +1,6 @@
 // The background model load as the main window uses it: unscrambling and loading off the main
 // thread, the outcome back on it, and the unscrambled copies cleaned up.
+#include "abandoned_model_copies.h"
 #include "background_model_loader.h"
 #include "engine_fixture_models.h"
 #include "hy_mt_engine.h"
@@ -8,16 +9,28 @@
 
 #include <QtTest>
 
+#include <QSemaphore>
+
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaro;
 using namespace tessaro::test;
 
 namespace {
 
+// The private folder the copies are written to.
+QString copyFolder()
+{
+    return modelCopyFolders().first();
+}
+
 QStringList temporaryCopies()
 {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("tessaro_model_*")}, QDir::Files);
+    return QDir(copyFolder()).entryList({QStringLiteral("tessaro_model_*")}, QDir::Files);
 }
 
 TranslateRequest request(const QString &text)
@@ -55,6 +68,9 @@ private slots:
     void copyThatCannotBeWrittenFailsTheLoad();
     void startCreatesTheUsersFolderWhenNothingIsFound();
     void startUsesTheFolderBesideTheExecutable();
+    void modelThatIsNoRegularFileFailsAtOnce_data();
+    void modelThatIsNoRegularFileFailsAtOnce();
+    void exitDoesNotWaitForAHangingLoad();
 
 private:
     QTemporaryDir m_dir;
@@ -75,7 +91,7 @@ void TestBackgroundModelLoader::initTestCase()
 void TestBackgroundModelLoader::cleanup()
 {
     for (const QString &name : temporaryCopies())
-        QFile::remove(QDir(QDir::tempPath()).filePath(name));
+        QFile::remove(QDir(copyFolder()).filePath(name));
 }
 
 void TestBackgroundModelLoader::scrambledModelLoadsFromACopyOffTheMainThread()
@@ -162,7 +178,7 @@ void TestBackgroundModelLoader::loadsStartedTogetherLeaveOneCopy()
     QVERIFY(engine.isReady());
     const QStringList left = temporaryCopies();
     QCOMPARE(left.size(), 1);
-    QCOMPARE(QDir(QDir::tempPath()).filePath(left.first()), loader.temporaryModelPath());
+    QCOMPARE(QDir(copyFolder()).filePath(left.first()), loader.temporaryModelPath());
     QVERIFY(!engine.statusText().contains(left.first()));
     QVERIFY(engine.statusText().contains(QStringLiteral("scrambled.dat")));
 }
@@ -246,18 +262,23 @@ void TestBackgroundModelLoader::copyThatCannotBeWrittenFailsTheLoad()
     QFile blocker(notAFolder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    // Neither of the folders a copy may go to can be made.
     const QByteArray previous = qgetenv("TMPDIR");
+    const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
     qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(notAFolder));
     QSignalSpy statuses(&engine, &HyMtEngine::statusChanged);
     loader.startLoading(m_models.scrambled());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
     qputenv("TMPDIR", previous);
+    qputenv("XDG_CACHE_HOME", previousCache);
 
     QCOMPARE(finished.at(1).at(0).toBool(), false);
     const QString failure = finished.at(1).at(2).toString();
     QVERIFY2(failure.startsWith(QStringLiteral("Model load failed: Cannot write the unscrambled copy of scrambled.dat "
-                                               "to %1: ")
-                                    .arg(notAFolder)),
+                                               "to %1/tessaro-%2: ")
+                                    .arg(notAFolder)
+                                    .arg(::geteuid())),
              qPrintable(failure));
     QCOMPARE(statuses.count(), 0);
     QVERIFY(engine.isReady());
@@ -308,6 +329,86 @@ void TestBackgroundModelLoader::startUsesTheFolderBesideTheExecutable()
     QCOMPARE(loader.start(), model);
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).toBool(), true);
+}
+
+void TestBackgroundModelLoader::modelThatIsNoRegularFileFailsAtOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("found"); // by start(), in the models folder beside the executable
+    QTest::newRow("FIFO named tessaro.dat, found by start()") << QStringLiteral("tessaro.dat") << true;
+    QTest::newRow("FIFO named like a model, loaded by name") << QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf") << false;
+}
+
+void TestBackgroundModelLoader::modelThatIsNoRegularFileFailsAtOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, found);
+    // Nobody writes to the FIFO: a load that opened it as a file would wait for ever.
+    const QString appDir = m_dir.filePath(QStringLiteral("fifo-%1").arg(QString(QTest::currentDataTag()).size()));
+    QVERIFY(QDir().mkpath(appDir + QStringLiteral("/models")));
+    const QString fifo = appDir + QStringLiteral("/models/") + name;
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    HyMtEngine engine;
+    BackgroundModelLoader loader(&engine, appDir);
+    QSignalSpy finished(&loader, &BackgroundModelLoader::loadFinished);
+    if (found)
+        QCOMPARE(loader.start(), fifo);
+    else
+        loader.startLoading(fifo);
+    const bool ended = finished.wait(20000);
+    if (!ended) {
+        // Let a load stuck in open() through, so that the loader can be destroyed.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    QVERIFY2(ended, "the load waited on the FIFO");
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(2).toString(),
+             QStringLiteral("Model load failed: Cannot read %1: not a regular file").arg(name));
+    QVERIFY(!loader.isLoading());
+    QCOMPARE(temporaryCopies(), QStringList());
+}
+
+void TestBackgroundModelLoader::exitDoesNotWaitForAHangingLoad()
+{
+    // A load that hangs in the model check (as a probe of a model that sends llama.cpp into an
+    // endless loop would, until its time limit): destroying the loader gives up on it after the
+    // exit wait, and the load, once it ends, neither reaches the loader nor the engine.
+    HyMtEngine engine;
+    QSignalSpy statuses(&engine, &HyMtEngine::statusChanged);
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> checkEnded{false};
+    // Held by the check, which the load thread holds to its end.
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> threadAlive = token;
+    auto loader = std::make_unique<BackgroundModelLoader>(&engine);
+    loader->setExitWaitMs(200);
+    loader->setModelCheck([&, token](const QString &, const QString &, QString *) {
+        entered.release();
+        release.tryAcquire(1, 60000);
+        checkEnded = true;
+        return true;
+    });
+    loader->startLoading(m_models.scrambled());
+    token.reset();
+    QVERIFY(entered.tryAcquire(1, 60000));
+    QCOMPARE(temporaryCopies().size(), 1);
+
+    QVERIFY(!loader->finishLoads());
+    loader.reset();
+    // Still in the check: the loader did not wait for the load's end, and its copy is gone with
+    // the loader all the same.
+    QVERIFY(!checkEnded);
+    QCOMPARE(temporaryCopies(), QStringList());
+
+    release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(threadAlive.expired(), 10000);
+    QVERIFY(checkEnded);
+    // The load ended without reaching the engine (the loader is gone, the engine may be next).
+    QCOMPARE(statuses.count(), 0);
+    QVERIFY(!engine.isReady());
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestBackgroundModelLoader)

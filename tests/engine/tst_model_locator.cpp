@@ -1,5 +1,7 @@
 // Finding the models folder and the model file in temporary folder trees, and restoring a
-// header-scrambled model into a temporary copy.
+// header-scrambled model into a temporary copy, private to this user; a model file that is not a
+// regular file is not waited on.
+#include "abandoned_model_copies.h"
 #include "engine_fixture_models.h"
 #include "model_locator.h"
 #include "test_environment.h"
@@ -7,8 +9,11 @@
 #include <QtTest>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -102,9 +107,19 @@ private:
     qint64 m_offset = 0;
 };
 
+// Every copy in the temporary folder, where earlier versions wrote them, and in the private folder.
 QStringList temporaryCopies()
 {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("tessaro_model_*")}, QDir::Files);
+    const QStringList pattern{QStringLiteral("tessaro_model_*")};
+    const QDir privateFolder(modelCopyFolders().first());
+    return QDir(QDir::tempPath()).entryList(pattern, QDir::AllEntries | QDir::System) +
+           privateFolder.entryList(pattern, QDir::AllEntries | QDir::System);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(-1);
 }
 
 } // namespace
@@ -129,7 +144,8 @@ private slots:
     void ocrModelsInTheProgramsDataFolder();
     void copyThatCannotBeCompletedIsRemoved_data();
     void copyThatCannotBeCompletedIsRemoved();
-    void pipeCannotBeCopied();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
 
 private:
     QTemporaryDir m_dir;
@@ -257,7 +273,11 @@ void TestModelLocator::scrambledFileGivesARestoredCopy()
 
     const QString copy = unscrambleModelHeader(m_models.scrambled());
     QVERIFY(!copy.isEmpty());
-    QCOMPARE(QFileInfo(copy).path(), m_tempFolder.path());
+    // Private to this user: the copy holds the whole model.
+    const QString folder = QDir(m_tempFolder.path()).filePath(QStringLiteral("tessaro-%1").arg(::geteuid()));
+    QCOMPARE(QFileInfo(copy).path(), folder);
+    QCOMPARE(modeOf(folder), mode_t(0700));
+    QCOMPARE(modeOf(copy), mode_t(0600));
     const QRegularExpression name(
         QStringLiteral("^tessaro_model_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.gguf$"));
     QVERIFY2(name.match(QFileInfo(copy).fileName()).hasMatch(), qPrintable(copy));
@@ -450,23 +470,48 @@ void TestModelLocator::copyThatCannotBeCompletedIsRemoved()
     QVERIFY(QFile::remove(copy));
 }
 
-void TestModelLocator::pipeCannotBeCopied()
+void TestModelLocator::onlyRegularFilesAreRead_data()
 {
-    // A named pipe that streams a scrambled model: its header reads, but it cannot be positioned,
-    // so no copy could be complete.
-    const QString pipe = m_dir.filePath(QStringLiteral("model-pipe.dat"));
-    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    const QByteArray content = readFile(m_models.scrambled()).left(32 * 1024);
-    std::thread writer([&] {
-        QFile out(pipe);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(content);
-    });
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name"); // as the error names it
+    QTest::addColumn<bool>("fifo");    // made here, as `path`
+    // Nobody writes to them: an open() that waits for a writer would never return.
+    QTest::newRow("FIFO named tessaro.dat")
+        << m_dir.filePath(QStringLiteral("fifo1/tessaro.dat")) << QStringLiteral("tessaro.dat") << true;
+    QTest::newRow("FIFO named like a model") << m_dir.filePath(QStringLiteral("fifo2/Hy-MT2-1.8B-Q4_K_M.gguf"))
+                                             << QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf") << true;
+    QTest::newRow("character device") << QStringLiteral("/dev/zero") << QStringLiteral("zero") << false;
+    QTest::newRow("folder") << m_dir.filePath(QStringLiteral("fifo3")) << QStringLiteral("fifo3") << false;
+}
+
+void TestModelLocator::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(bool, fifo);
+    const QByteArray native = QFile::encodeName(path);
+    QVERIFY(QDir().mkpath(fifo ? QFileInfo(path).path() : m_dir.filePath(QStringLiteral("fifo3"))));
+    if (fifo)
+        QVERIFY(mkfifo(native.constData(), 0600) == 0);
+
+    std::atomic<bool> done{false};
+    QString copy;
     QString why;
-    const QString copy = unscrambleModelHeader(pipe, &why);
-    writer.join();
+    std::thread reader([&] {
+        copy = unscrambleModelHeader(path, &why);
+        done = true;
+    });
+    const bool inTime = QTest::qWaitFor([&] { return done.load(); }, 10000);
+    if (!inTime && fifo) {
+        // Stuck in open(): a writer that comes and goes lets it through, so that the test ends.
+        const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reader.join();
+    QVERIFY2(inTime, "the model file was waited on");
     QCOMPARE(copy, QString());
-    QCOMPARE(why, QStringLiteral("Cannot read model-pipe.dat: cannot seek to byte 64"));
+    QCOMPARE(why, QStringLiteral("Cannot read %1: not a regular file").arg(name));
     QCOMPARE(temporaryCopies(), QStringList());
 }
 

@@ -64,4 +64,60 @@ bool ensurePrivateFile(const QString &path, QString *error)
     return ok ? true : fail(error, QStringLiteral("%1 belongs to another user or cannot be made private").arg(path));
 }
 
+FileDescriptor &FileDescriptor::operator=(FileDescriptor &&other) noexcept
+{
+    if (this != &other)
+        reset(other.release());
+    return *this;
+}
+
+int FileDescriptor::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void FileDescriptor::reset(int fd)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+}
+
+FileDescriptor openPrivateFolder(const QString &path, QString *error)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        fail(error, QStringLiteral("cannot create %1").arg(parent));
+        return FileDescriptor();
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        fail(error, QStringLiteral("cannot create %1: %2").arg(path, systemError()));
+        return FileDescriptor();
+    }
+    // Checked through the descriptor that is then used: what was checked is what files go into.
+    FileDescriptor folder(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isValid()) {
+        fail(error, QStringLiteral("%1 is not a folder of its own (%2)").arg(path, systemError()));
+        return FileDescriptor();
+    }
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        fail(error, QStringLiteral("%1 is not a folder of its own").arg(path));
+        return FileDescriptor();
+    }
+    if (info.st_uid != ::geteuid()) {
+        fail(error, QStringLiteral("%1 belongs to another user").arg(path));
+        return FileDescriptor();
+    }
+    if ((info.st_mode & 077) != 0) {
+        fail(error,
+             QStringLiteral("%1 is open to other users (mode %2)").arg(path, QString::number(info.st_mode & 07777, 8)));
+        return FileDescriptor();
+    }
+    return folder;
+}
+
 } // namespace tessaro
