@@ -3,6 +3,7 @@
 // passing. A missing folder counts as empty; a crash, a broken property or an input that does not
 // finish within kInputLimit ends the run.
 #include "fuzz_support.h"
+#include "hang_watchdog.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -10,66 +11,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
 
 namespace {
 
 // Far beyond any input's run, sanitizers and a loaded machine included: an input that takes this
 // long hangs, and a hang is a finding like a crash (libFuzzer's own -timeout).
 constexpr std::chrono::seconds kInputLimit(120);
-
-// Ends the process when an input is not through in time, naming it, instead of leaving the suite
-// to its own, much later, time limit.
-class InputWatchdog {
-public:
-    InputWatchdog()
-        : m_thread([this] { watch(); })
-    {
-    }
-    ~InputWatchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    void begin(const QByteArray &input)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_input = input;
-        ++m_generation;
-        m_changed.notify_all();
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_done) {
-            const quint64 generation = m_generation;
-            const bool moved = m_changed.wait_for(lock, kInputLimit, [&] { return m_done || m_generation != generation; });
-            if (!moved && generation > 0) {
-                std::fprintf(stderr, "%s did not finish within %lld s\n", m_input.constData(),
-                             static_cast<long long>(kInputLimit.count()));
-                std::fflush(stderr);
-                std::_Exit(1);
-            }
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QByteArray m_input;
-    quint64 m_generation = 0;
-    bool m_done = false;
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -87,7 +35,7 @@ int main(int argc, char **argv)
         }
     }
     std::sort(inputs.begin(), inputs.end());
-    InputWatchdog watchdog;
+    tessaro::test::HangWatchdog watchdog(kInputLimit);
     for (const QString &input : inputs) {
         QFile file(input);
         if (!file.open(QIODevice::ReadOnly)) {

@@ -7,6 +7,7 @@
 #include "document_pipeline.h"
 #include "document_probe.h"
 #include "documents_pdf_builder.h"
+#include "hang_watchdog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -343,10 +344,14 @@ void TestDocumentPipeline::aDocumentThatHangsItsReaderFailsAndTheRunGoesOn()
     // run, and the program, for good.
     const QString loop = writeFile(m_dir->filePath(QStringLiteral("loop.pdf")), test::selfListingPdf());
     const QString next = writeFile(m_dir->filePath(QStringLiteral("next.txt")), "Hello.\n");
+    // A run that never ends would keep the test here for good: past the bound, it ends the test.
+    test::HangWatchdog watchdog(std::chrono::seconds(DocumentProbe::kTimeoutSeconds + 60));
+    watchdog.begin("the run with a hanging PDF");
     QElapsedTimer timer;
     timer.start();
     const QList<DocumentOutcome> outcomes = DocumentPipeline(m_translator, options()).translateFiles({loop, next});
     const qint64 elapsed = timer.elapsed();
+    watchdog.end();
     QCOMPARE(outcomes.size(), 2);
     QCOMPARE(outcomes.at(0).failure, DocumentOutcome::Failure::Reader);
     QCOMPARE(outcomes.at(0).detail, QStringLiteral("cannot read (the document did not open within 15 s)"));
@@ -365,9 +370,12 @@ void TestDocumentPipeline::aStopEndsTheReadOfAHangingDocument()
     DocumentPipeline pipeline(m_translator, options());
     // Stopped as the hanging file is reached, as Cancel would while it is being opened.
     pipeline.setProgressCallback([&pipeline](const PipelineProgress &) { pipeline.stop(); });
+    test::HangWatchdog watchdog(std::chrono::seconds(DocumentProbe::kTimeoutSeconds + 60));
+    watchdog.begin("the stopped run with a hanging PDF");
     QElapsedTimer timer;
     timer.start();
     const QList<DocumentOutcome> outcomes = pipeline.translateFiles({loop, next});
+    watchdog.end();
     QCOMPARE(outcomes.size(), 1);
     QCOMPARE(outcomes.at(0).failure, DocumentOutcome::Failure::Reader);
     QCOMPARE(outcomes.at(0).detail, QStringLiteral("Cancelled"));
