@@ -69,10 +69,24 @@ DocumentProbe::Verdict DocumentProbe::run(const QString &format, const QByteArra
         probe.waitForFinished();
         return verdict;
     };
-    // The clock starts again with every page the probe reports: a long document may take long, a
-    // single step may not.
+    // The pages it has reported so far; false when the caller asks to stop at one. The clock
+    // starts again with each: a long document may take long, a single step may not.
     QElapsedTimer step;
     step.start();
+    auto takeReports = [&] {
+        while (probe.canReadLine()) {
+            int index = 0;
+            int total = 0;
+            QString stage;
+            if (!parseProgress(probe.readLine(), &index, &total, &stage))
+                continue;
+            step.restart();
+            // Rendered pages are recognised afterwards in this process, which reports them then.
+            if (stage == kPdfStageText && options.progress && !options.progress(index, total, stage))
+                return false;
+        }
+        return true;
+    };
     while (probe.state() != QProcess::NotRunning) {
         if (m_stopRequested && m_stopRequested()) {
             reader::setError(detail, reader::cancelledText());
@@ -83,19 +97,15 @@ DocumentProbe::Verdict DocumentProbe::run(const QString &format, const QByteArra
             return end(Verdict::TimedOut);
         }
         probe.waitForReadyRead(int(qMin<qint64>(kPollMs, m_timeoutMs - step.elapsed() + 1)));
-        while (probe.canReadLine()) {
-            int index = 0;
-            int total = 0;
-            QString stage;
-            if (!parseProgress(probe.readLine(), &index, &total, &stage))
-                continue;
-            step.restart();
-            // Rendered pages are recognised afterwards in this process, which reports them then.
-            if (stage == kPdfStageText && options.progress && !options.progress(index, total, stage)) {
-                reader::setError(detail, reader::cancelledText());
-                return end(Verdict::Cancelled);
-            }
+        if (!takeReports()) {
+            reader::setError(detail, reader::cancelledText());
+            return end(Verdict::Cancelled);
         }
+    }
+    // What it wrote just before it ended.
+    if (!takeReports()) {
+        reader::setError(detail, reader::cancelledText());
+        return Verdict::Cancelled;
     }
     if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
         reader::setError(detail, reader::probeCrashedText());
