@@ -29,7 +29,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.isEmpty() || (arguments.first() != QLatin1String("docx") && arguments.first() != QLatin1String("pdf")))
+    if (arguments.isEmpty() ||
+        (arguments.first() != QLatin1String("docx") && arguments.first() != QLatin1String("pdf")))
         return usage();
     tessaro::PdfReadOptions options;
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--render-dpi")) {

@@ -42,8 +42,8 @@ DocumentProbe::DocumentProbe()
 {
 }
 
-DocumentProbe::Verdict DocumentProbe::run(const QString &format, const QByteArray &bytes,
-                                          const PdfReadOptions &options, QString *detail) const
+DocumentProbe::Verdict DocumentProbe::run(const QString &format, const QByteArray &bytes, const PdfReadOptions &options,
+                                          QString *detail) const
 {
     if (!QFileInfo(m_program).isExecutable()) {
         qWarning("Tessaro: the document probe %s is missing; reading the document unchecked", qPrintable(m_program));

@@ -202,7 +202,8 @@ DocumentOutcome DocumentPipeline::Private::run(const QString &path, int file, in
     };
     DocumentReadFailure failure = DocumentReadFailure::None;
     QString error;
-    const std::unique_ptr<TranslatableDocument> document = readTranslatableDocument(path, pdf, &failure, &error, &probe);
+    const std::unique_ptr<TranslatableDocument> document =
+        readTranslatableDocument(path, pdf, &failure, &error, &probe);
     progress.page = 0;
     progress.pages = 0;
     progress.recognising = false;

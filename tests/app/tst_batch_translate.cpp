@@ -182,6 +182,24 @@ private:
     QStringList m_firstLines;
 };
 
+// Counts the paint events of progress dialogs while it is installed as the application's filter.
+class ProgressDialogPaints : public QObject {
+public:
+    explicit ProgressDialogPaints(int *count)
+        : m_count(count)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<QProgressDialog *>(watched))
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int *m_count;
+};
+
 // The process may write at most `bytes` bytes into any file while this lives; a longer write
 // fails with EFBIG as on a full disk instead of raising SIGXFSZ.
 class FileSizeLimit {
@@ -576,17 +594,7 @@ void TestBatchTranslate::theWindowStaysLiveWhileABlockIsDecoded()
         ++ticks;
         dialog->repaint();
     });
-    class PaintCounter : public QObject {
-    public:
-        explicit PaintCounter(int *count) : m_count(count) {}
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && qobject_cast<QProgressDialog *>(watched))
-                ++*m_count;
-            return false;
-        }
-        int *m_count;
-    } counter(&paints);
+    ProgressDialogPaints counter(&paints);
     qApp->installEventFilter(&counter);
     timer.start();
     const QString summary = runBatch(window.get(), {path});
@@ -715,9 +723,8 @@ void TestBatchTranslate::aPdfThatHangsItsReaderFailsAndTheRunGoesOn()
     const int boundMs = (DocumentProbe::kTimeoutSeconds + 60) * 1000;
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [boundMs] {
-        qFatal("the batch with a hanging PDF did not end within %d ms", boundMs);
-    });
+    QObject::connect(&watchdog, &QTimer::timeout,
+                     [boundMs] { qFatal("the batch with a hanging PDF did not end within %d ms", boundMs); });
     watchdog.start(boundMs);
     // While the hanging file is being read, a timer keeps firing and the dialog keeps repainting.
     int ticks = 0;
@@ -731,17 +738,7 @@ void TestBatchTranslate::aPdfThatHangsItsReaderFailsAndTheRunGoesOn()
         ++ticks;
         dialog->repaint();
     });
-    class PaintCounter : public QObject {
-    public:
-        explicit PaintCounter(int *count) : m_count(count) {}
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && qobject_cast<QProgressDialog *>(watched))
-                ++*m_count;
-            return false;
-        }
-        int *m_count;
-    } counter(&paints);
+    ProgressDialogPaints counter(&paints);
     qApp->installEventFilter(&counter);
     timer.start();
     QElapsedTimer run;
@@ -751,7 +748,8 @@ void TestBatchTranslate::aPdfThatHangsItsReaderFailsAndTheRunGoesOn()
     watchdog.stop();
     qApp->removeEventFilter(&counter);
 
-    QCOMPARE(summary, expectedSummary(1, 2, {QStringLiteral("loop.pdf: cannot read (the document did not open within 15 s)")}));
+    QCOMPARE(summary,
+             expectedSummary(1, 2, {QStringLiteral("loop.pdf: cannot read (the document did not open within 15 s)")}));
     QCOMPARE(readBytes(outputOf(next)), outputWithAnswers(next, test::chainModelAnswer()));
     QVERIFY(!QFile::exists(outputOf(loop)));
     QCOMPARE(historySources(), QStringLiteral("0|[batch] next.txt"));

@@ -359,8 +359,8 @@ void TestTessaroTranslate::exitStatus_data()
                                                 << QStringList{"good.txt.translated.txt"};
     // Qt PDF's load never returns on it: the file fails at the time limit and the next is done.
     QTest::newRow("a PDF that hangs its reader")
-        << QStringList{"loop.pdf", "good.txt"} << 1
-        << "loop.pdf: cannot read (the document did not open within 15 s)\n" << QStringList{"good.txt.translated.txt"};
+        << QStringList{"loop.pdf", "good.txt"} << 1 << "loop.pdf: cannot read (the document did not open within 15 s)\n"
+        << QStringList{"good.txt.translated.txt"};
     QTest::newRow("empty standard input") << QStringList{"-"} << 1 << "<stdin>: empty text\n" << QStringList();
     QTest::newRow("a model file that is not there")
         << QStringList{"--model", "no-such.gguf", "good.txt"} << 1 << "no-such.gguf: no such model file\n"

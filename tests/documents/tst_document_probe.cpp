@@ -135,8 +135,8 @@ void TestDocumentProbe::readsLikeTheReader_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("texts");
 
-    QTest::newRow("pdf") << textPdf(QStringLiteral("two-pages.pdf"), {{QStringLiteral("Hello probe")},
-                                                                      {QStringLiteral("Second page")}})
+    QTest::newRow("pdf") << textPdf(QStringLiteral("two-pages.pdf"),
+                                    {{QStringLiteral("Hello probe")}, {QStringLiteral("Second page")}})
                          << QStringList{QStringLiteral("Hello probe"), QStringLiteral("Second page")};
     // Far more than a pipe holds: the probe's input is written while it reads it.
     QByteArray filler(8 * 1024 * 1024, Qt::Uninitialized);
@@ -144,14 +144,13 @@ void TestDocumentProbe::readsLikeTheReader_data()
         filler[i] = char((i * 7919) >> 3);
     const QByteArray content("BT /F1 12 Tf 20 100 Td (Large document) Tj ET");
     const QString large = m_dir.filePath(QStringLiteral("large.pdf"));
-    QVERIFY(writePdfBytes(large, rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
-                                         "/Resources << /Font << /F1 5 0 R >> >> >>",
-                                         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-                                             "\nendstream",
-                                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                                         "<< /Length " + QByteArray::number(filler.size()) + " >>\nstream\n" + filler +
-                                             "\nendstream"})));
+    QVERIFY(writePdfBytes(
+        large, rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+                       "/Resources << /Font << /F1 5 0 R >> >> >>",
+                       "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                       "<< /Length " + QByteArray::number(filler.size()) + " >>\nstream\n" + filler + "\nendstream"})));
     QTest::newRow("pdf of 8 MiB") << large << QStringList{QStringLiteral("Large document")};
     const QString docx = m_dir.filePath(QStringLiteral("letter.docx"));
     QVERIFY(writeDocx(docx, wordDocumentXml("<w:p><w:r><w:t>Dear reader</w:t></w:r></w:p>")));
@@ -228,7 +227,8 @@ void TestDocumentProbe::scannedPagesAreRenderedInTheProbe()
     QVERIFY(writeScannedPdf(path, 2));
     const QString arguments = m_dir.filePath(QStringLiteral("arguments.txt"));
     DocumentProbe probe;
-    probe.setProgram(wrappedProbe(QStringLiteral("recording-probe"), QStringLiteral("echo \"$@\" > '%1'").arg(arguments)));
+    probe.setProgram(
+        wrappedProbe(QStringLiteral("recording-probe"), QStringLiteral("echo \"$@\" > '%1'").arg(arguments)));
     QList<Call> calls;
     int recognised = 0;
     PdfReadOptions options;

@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PdfReadOptions options;
     options.ocrFallback = false;
     QString detail;
-    const DocumentProbe::Verdict verdict =
-        probe.run(QStringLiteral("pdf"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), options,
-                  &detail);
+    const DocumentProbe::Verdict verdict = probe.run(
+        QStringLiteral("pdf"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), options, &detail);
     fuzz::require(verdict != DocumentProbe::Verdict::Unavailable, "the document probe is not built beside the target");
-    fuzz::require(verdict == DocumentProbe::Verdict::Passed || !detail.isEmpty(), "a probe that did not pass said nothing");
+    fuzz::require(verdict == DocumentProbe::Verdict::Passed || !detail.isEmpty(),
+                  "a probe that did not pass said nothing");
     if (verdict != DocumentProbe::Verdict::Passed)
         return 0;
     const QString path = fuzz::writeInput(QStringLiteral("input.pdf"), data, size);

@@ -401,8 +401,7 @@ void TestInstalledProgram::runInstalledTranslator(const QString &root, const QSt
     test::PdfTestPage page;
     page.lines = QStringList{QStringLiteral("Good morning.")};
     QVERIFY(test::writePdf(pdf, {page}));
-    const TranslatorRun document =
-        runTranslator(program, home, {QStringLiteral("--to"), QStringLiteral("fr"), pdf});
+    const TranslatorRun document = runTranslator(program, home, {QStringLiteral("--to"), QStringLiteral("fr"), pdf});
     QVERIFY2(document.exitCode == 0, qPrintable(document.err));
     QVERIFY2(document.err.isEmpty(), qPrintable(document.err));
     QCOMPARE(readText(pdf + QStringLiteral(".translated.txt")), test::chainModelAnswer());

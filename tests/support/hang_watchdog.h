@@ -54,8 +54,7 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_done) {
             const quint64 generation = m_generation;
-            const bool moved =
-                m_changed.wait_for(lock, m_limit, [&] { return m_done || m_generation != generation; });
+            const bool moved = m_changed.wait_for(lock, m_limit, [&] { return m_done || m_generation != generation; });
             if (!moved && m_running)
                 qFatal("%s did not finish within %lld ms", m_step.constData(), static_cast<long long>(m_limit.count()));
         }
