@@ -4,10 +4,10 @@
 
 namespace tessaro {
 
-// The Word and PDF block readers behind readTranslatableDocument: null on failure, with the
-// reader's message in *error.
-std::unique_ptr<TranslatableDocument> readDocxDocument(const QString &path, QString *error);
-std::unique_ptr<TranslatableDocument> readPdfDocument(const QString &path, const PdfReadOptions &options,
+// The Word and PDF block readers behind readDocumentBytes, on a file's bytes: null on failure,
+// with the reader's message in *error.
+std::unique_ptr<TranslatableDocument> readDocxDocument(QByteArray package, QString *error);
+std::unique_ptr<TranslatableDocument> readPdfDocument(const QByteArray &bytes, const PdfReadOptions &options,
                                                       QString *error);
 
 } // namespace tessaro

@@ -9,8 +9,6 @@
 #include "reader_errors.h"
 #include "zip_buffer.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 namespace tessaro {
@@ -19,8 +17,6 @@ namespace {
 
 // As the text reader's cap on word/document.xml, for every part read here.
 constexpr qint64 kMaxPartBytes = qint64(64) * 1024 * 1024;
-// The package is held whole for the rewrite; a Word file past this is no document to translate.
-constexpr qint64 kMaxPackageBytes = qint64(1024) * 1024 * 1024;
 
 const QString kDocumentPart = QStringLiteral("word/document.xml");
 
@@ -144,18 +140,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TranslatableDocument> readDocxDocument(const QString &path, QString *error)
+std::unique_ptr<TranslatableDocument> readDocxDocument(QByteArray package, QString *error)
 {
-    if (!QFileInfo::exists(path)) {
-        reader::setError(error, reader::fileMissingText());
-        return nullptr;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPackageBytes) {
-        reader::setError(error, reader::notADocxText());
-        return nullptr;
-    }
-    QByteArray package = file.readAll();
     ZipBuffer zip;
     QByteArray body;
     if (!zip.open(package) || zip.read(kDocumentPart, kMaxPartBytes, &body) != ZipMemberStatus::Ok) {

@@ -75,11 +75,11 @@ bool recogniseEveryPage(const PdfPages &pages, const PdfReadOptions &options, Pd
 
 } // namespace
 
-std::unique_ptr<TranslatableDocument> readPdfDocument(const QString &path, const PdfReadOptions &options,
+std::unique_ptr<TranslatableDocument> readPdfDocument(const QByteArray &bytes, const PdfReadOptions &options,
                                                       QString *error)
 {
     PdfPages pages;
-    if (!pages.load(path, error))
+    if (!pages.load(bytes, error))
         return nullptr;
     auto document = std::make_unique<PdfDocument>();
     if (!readTextLayer(pages, options, document.get(), error))

@@ -60,7 +60,23 @@ bool PdfPages::load(const QString &path, QString *error)
         reader::setError(error, reader::fileMissingText());
         return false;
     }
-    const QPdfDocument::Error loadError = m_document.load(path);
+    return checkLoaded(m_document.load(path), error);
+}
+
+bool PdfPages::load(const QByteArray &bytes, QString *error)
+{
+    m_buffer.setData(bytes);
+    if (!m_buffer.open(QIODevice::ReadOnly)) {
+        reader::setError(error, reader::cannotOpenPdfText());
+        return false;
+    }
+    // With the whole document at hand the load is over when the call returns, as from a file.
+    m_document.load(&m_buffer);
+    return checkLoaded(m_document.error(), error);
+}
+
+bool PdfPages::checkLoaded(QPdfDocument::Error loadError, QString *error) const
+{
     if (loadError != QPdfDocument::Error::None) {
         reader::setError(error, loadErrorMessage(loadError));
         return false;

@@ -2,6 +2,8 @@
 
 #include "document_reader.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QPdfDocument>
 #include <QString>
 #include <QStringList>
@@ -15,6 +17,8 @@ public:
     // Opens `path`: false with the reader's message for a missing, unreadable or encrypted file
     // and for one without pages.
     bool load(const QString &path, QString *error);
+    // Opens a PDF held in memory, with the same messages; the bytes are kept while this lives.
+    bool load(const QByteArray &bytes, QString *error);
     int pageCount() const { return m_document.pageCount(); }
 
     // The page's text layer as Qt PDF gives it (lines end with "\r\n"); empty when it has none.
@@ -26,6 +30,10 @@ public:
     QString recognisePage(int page, const PdfReadOptions &options) const;
 
 private:
+    bool checkLoaded(QPdfDocument::Error loadError, QString *error) const;
+
+    // Declared first: the document reads from it until it is gone.
+    QBuffer m_buffer;
     mutable QPdfDocument m_document;
 };
 

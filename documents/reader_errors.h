@@ -62,6 +62,20 @@ inline QString cancelledText()
     return QStringLiteral("Cancelled");
 }
 
+// What a Word or PDF file gets whose read in the document probe did not end well.
+inline QString didNotOpenText(int seconds)
+{
+    return QStringLiteral("cannot read (the document did not open within %1 s)").arg(seconds);
+}
+inline QString probeCrashedText()
+{
+    return QStringLiteral("cannot read (reading the document crashed the document check)");
+}
+inline QString probeNotStartedText(const QString &why)
+{
+    return QStringLiteral("cannot read (the document check could not start: %1)").arg(why);
+}
+
 inline void setError(QString *error, const QString &message)
 {
     if (error)

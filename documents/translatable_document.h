@@ -75,13 +75,23 @@ enum class DocumentReadFailure {
     Reader,     // the Word or PDF reader's message, in *error
 };
 
+class DocumentProbe;
+
 // Reads `path` into blocks by its suffix (lower case): "docx" a Word package (body, headers,
 // footers, footnotes and endnotes), "pdf" every page (text layer, or recognised through `options`
 // with its page progress), "md" and "markdown" Markdown, anything else plain UTF-8 text. Null on
 // failure, with the reason in *failure and, for DocumentReadFailure::Reader, the reader's message
-// (the texts of DocumentReader) in *error.
+// (the texts of DocumentReader) in *error. A Word or PDF file is read into memory once; with a
+// `probe`, those bytes are first read in the probe's own process (DocumentProbe) and only then
+// here, so that a file that hangs or crashes its reader costs that process, not this one.
 std::unique_ptr<TranslatableDocument> readTranslatableDocument(const QString &path, const PdfReadOptions &options,
-                                                               DocumentReadFailure *failure, QString *error);
+                                                               DocumentReadFailure *failure, QString *error,
+                                                               const DocumentProbe *probe = nullptr);
+
+// The Word ("docx") or PDF ("pdf") reader of readTranslatableDocument on a file's bytes, in this
+// process: null with the reader's message in *error on failure.
+std::unique_ptr<TranslatableDocument> readDocumentBytes(const QString &format, const QByteArray &bytes,
+                                                        const PdfReadOptions &options, QString *error);
 
 // A text read into blocks as a plain-text file (plainTextDocument) or a Markdown file
 // (markdownDocument) would be, for text that comes from elsewhere; never null. Their text output

@@ -3,6 +3,7 @@
 #include "block_splitter.h"
 #include "block_store.h"
 #include "document_outputs.h"
+#include "document_probe.h"
 #include "run_estimate.h"
 
 #include <QElapsedTimer>
@@ -55,6 +56,8 @@ struct DocumentPipeline::Private {
         : translator(t)
         , options(o)
     {
+        // A document that hangs its reader ends with a stop too, not only at the time limit.
+        probe.setStopCheck([this] { return stopFlag.load(); });
     }
 
     BlockTranslator &translator;
@@ -62,6 +65,8 @@ struct DocumentPipeline::Private {
     ProgressCallback progressCallback;
     std::atomic<bool> stopFlag{false};
     RunEstimate estimate;
+    // Word and PDF files come from outside: each is read in the probe's process first.
+    DocumentProbe probe;
     PipelineProgress progress;
     QElapsedTimer sinceReport;
 
@@ -197,7 +202,8 @@ DocumentOutcome DocumentPipeline::Private::run(const QString &path, int file, in
     };
     DocumentReadFailure failure = DocumentReadFailure::None;
     QString error;
-    const std::unique_ptr<TranslatableDocument> document = readTranslatableDocument(path, pdf, &failure, &error);
+    const std::unique_ptr<TranslatableDocument> document =
+        readTranslatableDocument(path, pdf, &failure, &error, &probe);
     progress.page = 0;
     progress.pages = 0;
     progress.recognising = false;

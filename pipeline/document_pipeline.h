@@ -81,7 +81,10 @@ struct PipelineOptions {
 // Translates documents block by block through a BlockTranslator and writes their outputs:
 // "<name>.translated.txt" always, and for a Word source also "<name>.translated.docx". A block too
 // long for one request is split at sentence ends, then at a token limit, and its pieces'
-// translations are joined. Every call runs on the calling thread and blocks it; the object is
+// translations are joined. A Word or PDF file is read in the document probe's process first
+// (DocumentProbe): one its reader does not get through in time fails as Failure::Reader with
+// "cannot read (the document did not open within 15 s)", and the run goes on with the next file.
+// Every call runs on the calling thread and blocks it; the object is
 // made, used and destroyed on that one thread. `stop` may be set from any thread.
 class DocumentPipeline {
 public:

@@ -3,6 +3,7 @@
 // the test (text, Word, text-layer and image-only PDFs) and the real OCR models for scanned pages.
 #include "app_settings.h"
 #include "block_store.h"
+#include "document_probe.h"
 #include "translatable_document.h"
 #include "app_test_fixtures.h"
 #include "composite_ocr_engine.h"
@@ -181,6 +182,24 @@ private:
     QStringList m_firstLines;
 };
 
+// Counts the paint events of progress dialogs while it is installed as the application's filter.
+class ProgressDialogPaints : public QObject {
+public:
+    explicit ProgressDialogPaints(int *count)
+        : m_count(count)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<QProgressDialog *>(watched))
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int *m_count;
+};
+
 // The process may write at most `bytes` bytes into any file while this lives; a longer write
 // fails with EFBIG as on a full disk instead of raising SIGXFSZ.
 class FileSizeLimit {
@@ -262,6 +281,7 @@ private slots:
     void aRunAfterTheProgramWasKilledTranslatesOnlyTheMissingBlocks();
     void clearHistoryForgetsTheTranslatedBlocks();
     void cancelDuringPdfExtractionFailsThatFile();
+    void aPdfThatHangsItsReaderFailsAndTheRunGoesOn();
     void scannedPdfIsRecognisedOnceOcrIsReady();
     void aDocumentBeyondTheContextIsSplitAndJoined();
     void longTextAndMarkdownAreTranslatedWhole();
@@ -574,17 +594,7 @@ void TestBatchTranslate::theWindowStaysLiveWhileABlockIsDecoded()
         ++ticks;
         dialog->repaint();
     });
-    class PaintCounter : public QObject {
-    public:
-        explicit PaintCounter(int *count) : m_count(count) {}
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && qobject_cast<QProgressDialog *>(watched))
-                ++*m_count;
-            return false;
-        }
-        int *m_count;
-    } counter(&paints);
+    ProgressDialogPaints counter(&paints);
     qApp->installEventFilter(&counter);
     timer.start();
     const QString summary = runBatch(window.get(), {path});
@@ -697,6 +707,56 @@ void TestBatchTranslate::cancelDuringPdfExtractionFailsThatFile()
     QVERIFY(!QFile::exists(outputOf(last)));
     QCOMPARE(historySources(), QStringLiteral("0|[batch] first.txt"));
     QVERIFY(!watcher.labels().contains(QStringLiteral("long.pdf · extracting text 300/300")));
+}
+
+void TestBatchTranslate::aPdfThatHangsItsReaderFailsAndTheRunGoesOn()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
+    QVERIFY(window->engine()->isReady());
+    // Qt PDF's load never returns on this file.
+    const QString loop = documentPath(QStringLiteral("loop.pdf"));
+    QVERIFY(test::writePdfBytes(loop, test::selfListingPdf()));
+    const QString next = writeText(QStringLiteral("next.txt"), "Guten Morgen.");
+
+    // A run that never ends would keep the test here for good: past the bound, it ends the test.
+    const int boundMs = (DocumentProbe::kTimeoutSeconds + 60) * 1000;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout,
+                     [boundMs] { qFatal("the batch with a hanging PDF did not end within %d ms", boundMs); });
+    watchdog.start(boundMs);
+    // While the hanging file is being read, a timer keeps firing and the dialog keeps repainting.
+    int ticks = 0;
+    int paints = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QProgressDialog *dialog = window->findChild<QProgressDialog *>();
+        if (!dialog || !dialog->isVisible() || !dialog->labelText().startsWith(QLatin1String("Translating: loop.pdf")))
+            return;
+        ++ticks;
+        dialog->repaint();
+    });
+    ProgressDialogPaints counter(&paints);
+    qApp->installEventFilter(&counter);
+    timer.start();
+    QElapsedTimer run;
+    run.start();
+    const QString summary = runBatch(window.get(), {loop, next});
+    const qint64 elapsed = run.elapsed();
+    watchdog.stop();
+    qApp->removeEventFilter(&counter);
+
+    QCOMPARE(summary,
+             expectedSummary(1, 2, {QStringLiteral("loop.pdf: cannot read (the document did not open within 15 s)")}));
+    QCOMPARE(readBytes(outputOf(next)), outputWithAnswers(next, test::chainModelAnswer()));
+    QVERIFY(!QFile::exists(outputOf(loop)));
+    QCOMPARE(historySources(), QStringLiteral("0|[batch] next.txt"));
+    QVERIFY2(elapsed >= DocumentProbe::kTimeoutSeconds * 1000, qPrintable(QString::number(elapsed)));
+    // The time limit is seconds; a timer every 10 ms fires hundreds of times in it.
+    QVERIFY2(ticks >= 100, qPrintable(QString::number(ticks)));
+    QVERIFY2(paints >= 100, qPrintable(QString::number(paints)));
 }
 
 void TestBatchTranslate::scannedPdfIsRecognisedOnceOcrIsReady()

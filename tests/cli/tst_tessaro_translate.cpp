@@ -4,7 +4,9 @@
 // shell would see them; the progress line is looked for on a pseudo-terminal made by script(1).
 #include "block_store.h"
 #include "app_settings.h"
+#include "document_probe.h"
 #include "documents_docx_builder.h"
+#include "documents_pdf_builder.h"
 #include "engine_fixture_models.h"
 #include "language_table.h"
 #include "model_locator.h"
@@ -91,7 +93,8 @@ public:
         const QDir dir(m_folder);
         for (const QString &name : bin.entryList({QStringLiteral("lib*.so*")}, QDir::Files))
             QFile::link(bin.filePath(name), dir.filePath(name));
-        for (const QString &program : {QStringLiteral("tessaro-translate"), QStringLiteral("tessaro-model-probe")}) {
+        for (const QString &program : {QStringLiteral("tessaro-translate"), QStringLiteral("tessaro-model-probe"),
+                                       QStringLiteral("tessaro-document-probe")}) {
             // Hard links: a symbolic link would lead the program back to the build's folder.
             if (::link(QFile::encodeName(bin.filePath(program)).constData(),
                        QFile::encodeName(dir.filePath(program)).constData()) != 0 &&
@@ -136,6 +139,7 @@ private slots:
     void interruptStopsCleanly_data();
     void interruptStopsCleanly();
     void withoutHomeTheAccountsHomeIsUsed();
+    void interruptEndsTheReadOfAHangingPdf();
 
 private:
     Run run(const QStringList &arguments, const QByteArray &input = QByteArray(), const QString &program = QString());
@@ -364,6 +368,10 @@ void TestTessaroTranslate::exitStatus_data()
     QTest::newRow("a Word file that is no zip") << QStringList{"broken.docx", "good.txt"} << 1
                                                 << "broken.docx: Not a valid docx, or missing word/document.xml\n"
                                                 << QStringList{"good.txt.translated.txt"};
+    // Qt PDF's load never returns on it: the file fails at the time limit and the next is done.
+    QTest::newRow("a PDF that hangs its reader")
+        << QStringList{"loop.pdf", "good.txt"} << 1 << "loop.pdf: cannot read (the document did not open within 15 s)\n"
+        << QStringList{"good.txt.translated.txt"};
     QTest::newRow("empty standard input") << QStringList{"-"} << 1 << "<stdin>: empty text\n" << QStringList();
     QTest::newRow("a model file that is not there")
         << QStringList{"--model", "no-such.gguf", "good.txt"} << 1 << "no-such.gguf: no such model file\n"
@@ -393,6 +401,7 @@ void TestTessaroTranslate::exitStatus()
     QVERIFY(writeBytes(file(QStringLiteral("blank.txt")), " \n\t\n"));
     QVERIFY(writeBytes(file(QStringLiteral("locked.txt")), "Good night."));
     QVERIFY(writeBytes(file(QStringLiteral("broken.docx")), "this is no zip archive"));
+    QVERIFY(writeBytes(file(QStringLiteral("loop.pdf")), test::selfListingPdf()));
     // A folder where the output file would go: no rename can replace it, whoever runs the test.
     QVERIFY(QDir().mkpath(file(QStringLiteral("locked.txt.translated.txt/inside"))));
 
@@ -673,6 +682,50 @@ void TestTessaroTranslate::withoutHomeTheAccountsHomeIsUsed()
     QCOMPARE(QFileInfo(settingsFile).ownerId(), other.uid());
     if (!rootConfigBefore)
         QVERIFY(!QFileInfo::exists(QStringLiteral("/.config/Tessaro")));
+}
+
+// The pid of a process named `name` whose parent is `parent`, or 0 when there is none.
+static qint64 childNamed(qint64 parent, const QByteArray &name)
+{
+    const QByteArray parentText = QByteArray::number(parent);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...", where the kernel cuts the name to 15 characters.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (open > 0 && close > open && name.startsWith(line.mid(open + 1, close - open - 1)) && fields.size() > 1 &&
+            fields.at(1) == parentText)
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+void TestTessaroTranslate::interruptEndsTheReadOfAHangingPdf()
+{
+    QVERIFY(writeBytes(file(QStringLiteral("loop.pdf")), test::selfListingPdf()));
+    QVERIFY(writeBytes(file(QStringLiteral("good.txt")), "Good morning."));
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.setWorkingDirectory(m_work->path());
+    process.start(m_program, modelArguments() + QStringList{QStringLiteral("loop.pdf"), QStringLiteral("good.txt")});
+    QVERIFY(process.waitForStarted(10000));
+    // The PDF is being read in the probe, which spins on it.
+    QTRY_VERIFY_WITH_TIMEOUT(childNamed(process.processId(), "tessaro-document-probe") > 0, 60000);
+    QElapsedTimer sinceInterrupt;
+    sinceInterrupt.start();
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(30000));
+    // Well before the time limit: Ctrl+C reaches the waiting read.
+    QVERIFY2(sinceInterrupt.elapsed() < DocumentProbe::kTimeoutSeconds * 1000 / 2,
+             qPrintable(QString::number(sinceInterrupt.elapsed())));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QStringLiteral("loop.pdf: Cancelled\n"));
+    QVERIFY(!QFile::exists(file(QStringLiteral("good.txt.translated.txt"))));
 }
 
 TESSARO_TEST_GUI_MAIN(TestTessaroTranslate)

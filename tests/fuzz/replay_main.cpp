@@ -1,14 +1,25 @@
 // Runs a fuzz target's entry point over files and folders named on the command line, as libFuzzer
 // would over its corpus, so that the normal test suite keeps every seed and every saved crash input
-// passing. A missing folder counts as empty; a crash or a broken property ends the run.
+// passing. A missing folder counts as empty; a crash, a broken property or an input that does not
+// finish within kInputLimit ends the run.
 #include "fuzz_support.h"
+#include "hang_watchdog.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+
+namespace {
+
+// Far beyond any input's run, sanitizers and a loaded machine included: an input that takes this
+// long hangs, and a hang is a finding like a crash (libFuzzer's own -timeout).
+constexpr std::chrono::seconds kInputLimit(120);
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -24,6 +35,7 @@ int main(int argc, char **argv)
         }
     }
     std::sort(inputs.begin(), inputs.end());
+    tessaro::test::HangWatchdog watchdog(kInputLimit);
     for (const QString &input : inputs) {
         QFile file(input);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -35,6 +47,7 @@ int main(int argc, char **argv)
         const QByteArray bytes = file.readAll();
         std::printf("%s (%lld bytes)\n", qPrintable(input), static_cast<long long>(bytes.size()));
         std::fflush(stdout);
+        watchdog.begin(QFile::encodeName(input));
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
     }
     std::printf("%lld inputs replayed\n", static_cast<long long>(inputs.size()));

@@ -3,9 +3,11 @@
 // RUNPATH, its OCR models in its data folder, its GPU backends in its library folder, and a model
 // the user drops into ~/.local/share/Tessaro/models. The desktop entry and the metainfo pass the
 // freedesktop validators, and lintian finds no error in the package. The command-line translator
-// installed beside it runs from there without a display, and its manual page is installed.
+// installed beside it runs from there without a display, reading documents through the installed
+// document probe, and its manual page is installed.
 #include "app_settings.h"
 #include "composite_ocr_engine.h"
+#include "documents_pdf_builder.h"
 #include "engine_fixture_models.h"
 #include "hy_mt_engine.h"
 #include "message_box.h"
@@ -211,6 +213,7 @@ void TestInstalledProgram::installIntoAPrefix()
     QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("bin/tessaro"))).isExecutable());
     QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("bin/tessaro-translate"))).isExecutable());
     QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("bin/tessaro-model-probe"))).isExecutable());
+    QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("bin/tessaro-document-probe"))).isExecutable());
     for (const char *library : {"libllama.v0.4.0.so", "libggml.v0.4.0.so", "libggml-base.so", "libonnxruntime.so.1"})
         QVERIFY2(QFileInfo(prefix.filePath(QStringLiteral("lib/tessaro/") + QLatin1String(library))).isFile(), library);
     QVERIFY(!QDir(prefix.filePath(QStringLiteral("lib/tessaro")))
@@ -391,6 +394,17 @@ void TestInstalledProgram::runInstalledTranslator(const QString &root, const QSt
     QVERIFY2(translated.err.isEmpty(), qPrintable(translated.err));
     QVERIFY(readText(home + QStringLiteral("/.config/Tessaro/Tessaro.conf"))
                 .contains(QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf")));
+
+    // A PDF goes through the installed document probe: without it the program would warn that it
+    // reads unchecked, and a probe that cannot run would fail the file.
+    const QString pdf = home + QStringLiteral("/letter.pdf");
+    test::PdfTestPage page;
+    page.lines = QStringList{QStringLiteral("Good morning.")};
+    QVERIFY(test::writePdf(pdf, {page}));
+    const TranslatorRun document = runTranslator(program, home, {QStringLiteral("--to"), QStringLiteral("fr"), pdf});
+    QVERIFY2(document.exitCode == 0, qPrintable(document.err));
+    QVERIFY2(document.err.isEmpty(), qPrintable(document.err));
+    QCOMPARE(readText(pdf + QStringLiteral(".translated.txt")), test::chainModelAnswer());
 }
 
 void TestInstalledProgram::installedTranslatorRunsWithoutADisplay()
@@ -431,7 +445,8 @@ void TestInstalledProgram::debianPackage()
         qInfo("lintian: %s", qPrintable(line));
 
     const ToolRun contents = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb});
-    for (const char *path : {"./usr/bin/tessaro-translate", "./usr/share/man/man1/tessaro-translate.1.gz"})
+    for (const char *path : {"./usr/bin/tessaro-translate", "./usr/bin/tessaro-model-probe",
+                             "./usr/bin/tessaro-document-probe", "./usr/share/man/man1/tessaro-translate.1.gz"})
         QVERIFY2(contents.output.contains(QLatin1String(path)), path);
 
     const QString root = m_dir.filePath(QStringLiteral("root"));

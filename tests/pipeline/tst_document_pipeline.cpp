@@ -5,8 +5,12 @@
 // implementation is tested against llama.cpp elsewhere.
 #include "block_store.h"
 #include "document_pipeline.h"
+#include "document_probe.h"
+#include "documents_pdf_builder.h"
+#include "hang_watchdog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -102,6 +106,8 @@ private slots:
     void anOutputThatCannotBeWrittenKeepsTheEarlierOne();
     void readFailuresAreTheirOwn_data();
     void readFailuresAreTheirOwn();
+    void aDocumentThatHangsItsReaderFailsAndTheRunGoesOn();
+    void aStopEndsTheReadOfAHangingDocument();
 
 private:
     PipelineOptions options() const;
@@ -330,6 +336,52 @@ void TestDocumentPipeline::readFailuresAreTheirOwn()
     QCOMPARE(int(outcome.failure), failure);
     QCOMPARE(outcome.detail, detail);
     QVERIFY(m_translator.seen.isEmpty());
+}
+
+void TestDocumentPipeline::aDocumentThatHangsItsReaderFailsAndTheRunGoesOn()
+{
+    // Qt PDF's load never returns on this file; read in the run's own process it would hold the
+    // run, and the program, for good.
+    const QString loop = writeFile(m_dir->filePath(QStringLiteral("loop.pdf")), test::selfListingPdf());
+    const QString next = writeFile(m_dir->filePath(QStringLiteral("next.txt")), "Hello.\n");
+    // A run that never ends would keep the test here for good: past the bound, it ends the test.
+    test::HangWatchdog watchdog(std::chrono::seconds(DocumentProbe::kTimeoutSeconds + 60));
+    watchdog.begin("the run with a hanging PDF");
+    QElapsedTimer timer;
+    timer.start();
+    const QList<DocumentOutcome> outcomes = DocumentPipeline(m_translator, options()).translateFiles({loop, next});
+    const qint64 elapsed = timer.elapsed();
+    watchdog.end();
+    QCOMPARE(outcomes.size(), 2);
+    QCOMPARE(outcomes.at(0).failure, DocumentOutcome::Failure::Reader);
+    QCOMPARE(outcomes.at(0).detail, QStringLiteral("cannot read (the document did not open within 15 s)"));
+    QVERIFY(!QFile::exists(loop + QStringLiteral(".translated.txt")));
+    QVERIFY(outcomes.at(1).ok());
+    QCOMPARE(readFile(next + QStringLiteral(".translated.txt")), QByteArray("«Hello.»\n"));
+    // Ended by the time limit, not by anything slower.
+    QVERIFY2(elapsed >= DocumentProbe::kTimeoutSeconds * 1000 && elapsed < (DocumentProbe::kTimeoutSeconds + 30) * 1000,
+             qPrintable(QString::number(elapsed)));
+}
+
+void TestDocumentPipeline::aStopEndsTheReadOfAHangingDocument()
+{
+    const QString loop = writeFile(m_dir->filePath(QStringLiteral("loop.pdf")), test::selfListingPdf());
+    const QString next = writeFile(m_dir->filePath(QStringLiteral("next.txt")), "Hello.\n");
+    DocumentPipeline pipeline(m_translator, options());
+    // Stopped as the hanging file is reached, as Cancel would while it is being opened.
+    pipeline.setProgressCallback([&pipeline](const PipelineProgress &) { pipeline.stop(); });
+    test::HangWatchdog watchdog(std::chrono::seconds(DocumentProbe::kTimeoutSeconds + 60));
+    watchdog.begin("the stopped run with a hanging PDF");
+    QElapsedTimer timer;
+    timer.start();
+    const QList<DocumentOutcome> outcomes = pipeline.translateFiles({loop, next});
+    watchdog.end();
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.at(0).failure, DocumentOutcome::Failure::Reader);
+    QCOMPARE(outcomes.at(0).detail, QStringLiteral("Cancelled"));
+    // Well before the time limit: the stop reached the waiting read.
+    QVERIFY2(timer.elapsed() < DocumentProbe::kTimeoutSeconds * 1000 / 2, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!QFile::exists(next + QStringLiteral(".translated.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentPipeline)

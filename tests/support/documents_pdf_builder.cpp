@@ -1,5 +1,6 @@
 #include "documents_pdf_builder.h"
 
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QPageSize>
@@ -103,6 +104,38 @@ bool writeScannedPdf(const QString &path, int pageCount, const QSizeF &pointSize
         pages.append(page);
     }
     return writePdf(path, pages, error);
+}
+
+QByteArray rawPdf(const QList<QByteArray> &objects)
+{
+    QByteArray pdf("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray selfListingPdf()
+{
+    return rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"});
+}
+
+bool writePdfBytes(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        setError(error, QStringLiteral("cannot write %1").arg(path));
+        return false;
+    }
+    return true;
 }
 
 } // namespace tessaro::test

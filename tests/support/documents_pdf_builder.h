@@ -29,4 +29,12 @@ QColor scanPageColour(int pageNumber);
 // The page number whose colour the image shows at its centre, or 0 when none does.
 int scanPageNumber(const QImage &image);
 
+// A PDF written by hand from its numbered objects (object 1 the catalog), with a correct cross-
+// reference table: for documents QPdfWriter would never write.
+QByteArray rawPdf(const QList<QByteArray> &objects);
+// The 238 bytes of a PDF whose page tree lists itself as its only kid. Qt PDF's load never
+// returns on it: it spins in the page tree for good.
+QByteArray selfListingPdf();
+bool writePdfBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
 } // namespace tessaro::test
