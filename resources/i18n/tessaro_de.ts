@@ -50,6 +50,10 @@
         <source>History table creation failed</source>
         <translation>Verlaufstabelle konnte nicht erstellt werden</translation>
     </message>
+    <message>
+        <source>History not saved: %1</source>
+        <translation>Verlauf nicht gespeichert: %1</translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
@@ -80,6 +84,26 @@
     <message>
         <source>Cannot write CSV</source>
         <translation>CSV-Datei kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Rows with only one column: %1</source>
+        <translation>Zeilen mit nur einer Spalte: %1</translation>
+    </message>
+    <message>
+        <source>Rows without a source term or a translation: %1</source>
+        <translation>Zeilen ohne Ausgangsbegriff oder Übersetzung: %1</translation>
+    </message>
+    <message>
+        <source>Rows holding a NUL character: %1</source>
+        <translation>Zeilen mit einem NUL-Zeichen: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows imported.</source>
+        <translation>%1 von %2 Zeilen importiert.</translation>
+    </message>
+    <message>
+        <source>The glossary could not be written, so nothing was imported: %1</source>
+        <translation>Das Glossar konnte nicht geschrieben werden, daher wurde nichts importiert: %1</translation>
     </message>
 </context>
 <context>
@@ -761,6 +785,10 @@ Legen Sie eine funktionierende Modelldatei in %2 ab; Tessaro lädt sie, sobald d
         <source>the file ended after %1 of %2 bytes</source>
         <translation>die Datei endete nach %1 von %2 Bytes</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine reguläre Datei</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::ScreenshotOverlay</name>
@@ -949,6 +977,10 @@ CSV-Format: source,target[,note]</translation>
     <message>
         <source>Export complete</source>
         <translation>Export abgeschlossen</translation>
+    </message>
+    <message>
+        <source>A glossary term cannot contain a NUL character.</source>
+        <translation>Ein Glossarbegriff darf kein NUL-Zeichen enthalten.</translation>
     </message>
 </context>
 </TS>

@@ -50,6 +50,10 @@
         <source>History table creation failed</source>
         <translation>No se pudo crear la tabla del historial</translation>
     </message>
+    <message>
+        <source>History not saved: %1</source>
+        <translation>Historial no guardado: %1</translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
@@ -80,6 +84,26 @@
     <message>
         <source>Cannot write CSV</source>
         <translation>No se puede escribir el CSV</translation>
+    </message>
+    <message>
+        <source>Rows with only one column: %1</source>
+        <translation>Filas con una sola columna: %1</translation>
+    </message>
+    <message>
+        <source>Rows without a source term or a translation: %1</source>
+        <translation>Filas sin término de origen o sin traducción: %1</translation>
+    </message>
+    <message>
+        <source>Rows holding a NUL character: %1</source>
+        <translation>Filas con un carácter NUL: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows imported.</source>
+        <translation>%1 de %2 filas importadas.</translation>
+    </message>
+    <message>
+        <source>The glossary could not be written, so nothing was imported: %1</source>
+        <translation>No se pudo escribir el glosario, así que no se importó nada: %1</translation>
     </message>
 </context>
 <context>
@@ -761,6 +785,10 @@ Coloque un archivo de modelo válido en %2; Tessaro lo carga en cuanto termina l
         <source>the file ended after %1 of %2 bytes</source>
         <translation>el archivo terminó tras %1 de %2 bytes</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>no es un archivo normal</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::ScreenshotOverlay</name>
@@ -949,6 +977,10 @@ Formato CSV: source,target[,note]</translation>
     <message>
         <source>Export complete</source>
         <translation>Exportación completada</translation>
+    </message>
+    <message>
+        <source>A glossary term cannot contain a NUL character.</source>
+        <translation>Un término del glosario no puede contener un carácter NUL.</translation>
     </message>
 </context>
 </TS>

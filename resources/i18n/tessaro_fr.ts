@@ -50,6 +50,10 @@
         <source>History table creation failed</source>
         <translation>Échec de la création de la table d&apos;historique</translation>
     </message>
+    <message>
+        <source>History not saved: %1</source>
+        <translation>Historique non enregistré : %1</translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
@@ -80,6 +84,26 @@
     <message>
         <source>Cannot write CSV</source>
         <translation>Impossible d&apos;écrire le fichier CSV</translation>
+    </message>
+    <message>
+        <source>Rows with only one column: %1</source>
+        <translation>Lignes avec une seule colonne : %1</translation>
+    </message>
+    <message>
+        <source>Rows without a source term or a translation: %1</source>
+        <translation>Lignes sans terme source ou sans traduction : %1</translation>
+    </message>
+    <message>
+        <source>Rows holding a NUL character: %1</source>
+        <translation>Lignes contenant un caractère NUL : %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows imported.</source>
+        <translation>%1 lignes sur %2 importées.</translation>
+    </message>
+    <message>
+        <source>The glossary could not be written, so nothing was imported: %1</source>
+        <translation>Le glossaire n’a pas pu être écrit, rien n’a donc été importé : %1</translation>
     </message>
 </context>
 <context>
@@ -761,6 +785,10 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
         <source>the file ended after %1 of %2 bytes</source>
         <translation>le fichier s&apos;est terminé après %1 octets sur %2</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>n’est pas un fichier ordinaire</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::ScreenshotOverlay</name>
@@ -949,6 +977,10 @@ Format CSV&#xa0;: source,target[,note]</translation>
     <message>
         <source>Export complete</source>
         <translation>Exportation terminée</translation>
+    </message>
+    <message>
+        <source>A glossary term cannot contain a NUL character.</source>
+        <translation>Un terme du glossaire ne peut pas contenir de caractère NUL.</translation>
     </message>
 </context>
 </TS>

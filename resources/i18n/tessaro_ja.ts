@@ -50,6 +50,10 @@
         <source>History table creation failed</source>
         <translation>履歴テーブルの作成に失敗しました</translation>
     </message>
+    <message>
+        <source>History not saved: %1</source>
+        <translation>履歴を保存できませんでした: %1</translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
@@ -80,6 +84,26 @@
     <message>
         <source>Cannot write CSV</source>
         <translation>CSV に書き込めません</translation>
+    </message>
+    <message>
+        <source>Rows with only one column: %1</source>
+        <translation>列が 1 つしかない行: %1</translation>
+    </message>
+    <message>
+        <source>Rows without a source term or a translation: %1</source>
+        <translation>原語またはその訳がない行: %1</translation>
+    </message>
+    <message>
+        <source>Rows holding a NUL character: %1</source>
+        <translation>NUL 文字を含む行: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows imported.</source>
+        <translation>%2 行中 %1 行をインポートしました。</translation>
+    </message>
+    <message>
+        <source>The glossary could not be written, so nothing was imported: %1</source>
+        <translation>用語集に書き込めなかったため、何もインポートされませんでした: %1</translation>
     </message>
 </context>
 <context>
@@ -761,6 +785,10 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>the file ended after %1 of %2 bytes</source>
         <translation>ファイルは %2 バイト中 %1 バイトで終わりました</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::ScreenshotOverlay</name>
@@ -949,6 +977,10 @@ CSV 形式: source,target[,note]</translation>
     <message>
         <source>Export complete</source>
         <translation>エクスポート完了</translation>
+    </message>
+    <message>
+        <source>A glossary term cannot contain a NUL character.</source>
+        <translation>用語集の用語に NUL 文字を含めることはできません。</translation>
     </message>
 </context>
 </TS>

@@ -50,6 +50,10 @@
         <source>History table creation failed</source>
         <translation>기록 테이블을 만들지 못했습니다</translation>
     </message>
+    <message>
+        <source>History not saved: %1</source>
+        <translation>기록을 저장하지 못했습니다: %1</translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
@@ -80,6 +84,26 @@
     <message>
         <source>Cannot write CSV</source>
         <translation>CSV 파일을 쓸 수 없습니다</translation>
+    </message>
+    <message>
+        <source>Rows with only one column: %1</source>
+        <translation>열이 하나뿐인 행: %1</translation>
+    </message>
+    <message>
+        <source>Rows without a source term or a translation: %1</source>
+        <translation>원문 용어나 번역이 없는 행: %1</translation>
+    </message>
+    <message>
+        <source>Rows holding a NUL character: %1</source>
+        <translation>NUL 문자가 들어 있는 행: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows imported.</source>
+        <translation>%2개 행 중 %1개를 가져왔습니다.</translation>
+    </message>
+    <message>
+        <source>The glossary could not be written, so nothing was imported: %1</source>
+        <translation>용어집에 쓸 수 없어 아무것도 가져오지 않았습니다: %1</translation>
     </message>
 </context>
 <context>
@@ -761,6 +785,10 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>the file ended after %1 of %2 bytes</source>
         <translation>파일이 %2바이트 중 %1바이트에서 끝났습니다</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>일반 파일이 아닙니다</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::ScreenshotOverlay</name>
@@ -949,6 +977,10 @@ CSV 형식: source,target[,note]</translation>
     <message>
         <source>Export complete</source>
         <translation>내보내기 완료</translation>
+    </message>
+    <message>
+        <source>A glossary term cannot contain a NUL character.</source>
+        <translation>용어집 용어에는 NUL 문자를 넣을 수 없습니다.</translation>
     </message>
 </context>
 </TS>

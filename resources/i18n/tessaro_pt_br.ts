@@ -50,6 +50,10 @@
         <source>History table creation failed</source>
         <translation>Falha ao criar a tabela do histórico</translation>
     </message>
+    <message>
+        <source>History not saved: %1</source>
+        <translation>Histórico não salvo: %1</translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
@@ -80,6 +84,26 @@
     <message>
         <source>Cannot write CSV</source>
         <translation>Não foi possível gravar o CSV</translation>
+    </message>
+    <message>
+        <source>Rows with only one column: %1</source>
+        <translation>Linhas com apenas uma coluna: %1</translation>
+    </message>
+    <message>
+        <source>Rows without a source term or a translation: %1</source>
+        <translation>Linhas sem termo de origem ou sem tradução: %1</translation>
+    </message>
+    <message>
+        <source>Rows holding a NUL character: %1</source>
+        <translation>Linhas com um caractere NUL: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows imported.</source>
+        <translation>%1 de %2 linhas importadas.</translation>
+    </message>
+    <message>
+        <source>The glossary could not be written, so nothing was imported: %1</source>
+        <translation>Não foi possível gravar o glossário, então nada foi importado: %1</translation>
     </message>
 </context>
 <context>
@@ -761,6 +785,10 @@ Coloque um arquivo de modelo válido em %2; o Tessaro o carrega assim que a cóp
         <source>the file ended after %1 of %2 bytes</source>
         <translation>o arquivo terminou após %1 de %2 bytes</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>não é um arquivo comum</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::ScreenshotOverlay</name>
@@ -949,6 +977,10 @@ Formato CSV: source,target[,note]</translation>
     <message>
         <source>Export complete</source>
         <translation>Exportação concluída</translation>
+    </message>
+    <message>
+        <source>A glossary term cannot contain a NUL character.</source>
+        <translation>Um termo do glossário não pode conter um caractere NUL.</translation>
     </message>
 </context>
 </TS>

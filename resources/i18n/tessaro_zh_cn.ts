@@ -50,6 +50,10 @@
         <source>History table creation failed</source>
         <translation>历史记录表创建失败</translation>
     </message>
+    <message>
+        <source>History not saved: %1</source>
+        <translation>历史记录未保存：%1</translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
@@ -80,6 +84,26 @@
     <message>
         <source>Cannot write CSV</source>
         <translation>无法写入 CSV</translation>
+    </message>
+    <message>
+        <source>Rows with only one column: %1</source>
+        <translation>只有一列的行：%1</translation>
+    </message>
+    <message>
+        <source>Rows without a source term or a translation: %1</source>
+        <translation>缺少源术语或译文的行：%1</translation>
+    </message>
+    <message>
+        <source>Rows holding a NUL character: %1</source>
+        <translation>包含 NUL 字符的行：%1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows imported.</source>
+        <translation>已导入 %1 行（共 %2 行）。</translation>
+    </message>
+    <message>
+        <source>The glossary could not be written, so nothing was imported: %1</source>
+        <translation>无法写入术语表，因此未导入任何内容：%1</translation>
     </message>
 </context>
 <context>
@@ -761,6 +785,10 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>the file ended after %1 of %2 bytes</source>
         <translation>文件在 %2 字节中的第 %1 字节处结束</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::ScreenshotOverlay</name>
@@ -949,6 +977,10 @@ CSV 格式：source,target[,note]</translation>
     <message>
         <source>Export complete</source>
         <translation>导出完成</translation>
+    </message>
+    <message>
+        <source>A glossary term cannot contain a NUL character.</source>
+        <translation>术语表词条不能包含 NUL 字符。</translation>
     </message>
 </context>
 </TS>
