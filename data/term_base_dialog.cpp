@@ -94,6 +94,7 @@ TermBaseDialog::TermBaseDialog(TermBase *store, QWidget *parent)
     connect(m_import, &QPushButton::clicked, this, &TermBaseDialog::onImport);
     connect(m_export, &QPushButton::clicked, this, &TermBaseDialog::onExport);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &TermBaseDialog::fillEditsFromSelection);
 
     refresh();
 }
@@ -111,6 +112,23 @@ void TermBaseDialog::refresh()
         m_table->setItem(row, TargetColumn, readOnlyItem(term.target));
         m_table->setItem(row, NoteColumn, readOnlyItem(term.note));
     }
+}
+
+void TermBaseDialog::fillEditsFromSelection()
+{
+    // A picked row is the term to change: its texts go into the edits for Add/Update. A selection
+    // that is cleared leaves whatever the user has typed since.
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows(SourceColumn);
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    const auto cellText = [this, row](int column) {
+        const QTableWidgetItem *item = m_table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    m_source->setText(cellText(SourceColumn));
+    m_target->setText(cellText(TargetColumn));
+    m_note->setText(cellText(NoteColumn));
 }
 
 void TermBaseDialog::onAdd()

@@ -32,6 +32,9 @@ public slots:
     void refresh();
 
 private:
+    // Copies the selected row's source, translation and note into the three edits.
+    void fillEditsFromSelection();
+
     TermBase *m_store = nullptr;
     QTableWidget *m_table = nullptr;
     QLineEdit *m_source = nullptr;

@@ -143,6 +143,9 @@ private slots:
     void removeDeletesTheSelectedRow_data();
     void removeDeletesTheSelectedRow();
     void removeWithNothingSelectedKeepsEveryTerm();
+    void selectingARowFillsTheEdits_data();
+    void selectingARowFillsTheEdits();
+    void editingAPickedRowUpdatesThatTerm();
     void importReportsTheNewTotalOrTheStoresError_data();
     void importReportsTheNewTotalOrTheStoresError();
     void exportWritesTheCsvOrReportsWhy_data();
@@ -412,6 +415,64 @@ void TestTermBaseDialog::removeWithNothingSelectedKeepsEveryTerm()
     d.table->clearSelection();
     QTest::mouseClick(d.remove, Qt::LeftButton);
     QCOMPARE(storedTerms().size(), 3);
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestTermBaseDialog::selectingARowFillsTheEdits_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("edits");
+    // Shown as: machine learning, cloud, API.
+    QTest::newRow("mouse, first row, with a note")
+        << false << 0 << QStringList{QStringLiteral("machine learning"), QStringLiteral("ML"), QStringLiteral("AI")};
+    QTest::newRow("mouse, last row, no note")
+        << false << 2 << QStringList{QStringLiteral("API"), QStringLiteral("Schnittstelle"), QString()};
+    QTest::newRow("arrow key to the middle row")
+        << true << 1 << QStringList{QStringLiteral("cloud"), QStringLiteral("云"), QStringLiteral("sky, computing")};
+}
+
+void TestTermBaseDialog::selectingARowFillsTheEdits()
+{
+    QFETCH(bool, byKeyboard);
+    QFETCH(int, row);
+    QFETCH(QStringList, edits);
+    seed({QStringLiteral("API|Schnittstelle|"), QStringLiteral("cloud|云|sky, computing"),
+          QStringLiteral("machine learning|ML|AI")});
+    OpenDialog d(m_store.get());
+    QVERIFY(d.complete());
+    // Half-typed texts are replaced by the picked term's.
+    d.type(QStringLiteral("draft"), QStringLiteral("Entwurf"), QStringLiteral("x"));
+    if (byKeyboard) {
+        d.clickRow(0);
+        QTest::keyClick(d.table, Qt::Key_Down);
+    } else {
+        d.clickRow(row);
+    }
+    QCOMPARE(d.table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(d.table->selectionModel()->selectedRows().first().row(), row);
+    QCOMPARE((QStringList{d.source->text(), d.target->text(), d.note->text()}), edits);
+
+    // Clearing the selection leaves what the edits hold, so that nothing typed since is lost.
+    d.source->setText(QStringLiteral("typed since"));
+    d.table->clearSelection();
+    QCOMPARE(d.source->text(), QStringLiteral("typed since"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestTermBaseDialog::editingAPickedRowUpdatesThatTerm()
+{
+    seed({QStringLiteral("API|Schnittstelle|"), QStringLiteral("cloud|云|sky")});
+    OpenDialog d(m_store.get());
+    QVERIFY(d.complete());
+    d.clickRow(1); // API
+    d.target->selectAll();
+    typeText(d.target, QStringLiteral("Programmierschnittstelle"));
+    QTest::mouseClick(d.add, Qt::LeftButton);
+    QCOMPARE(storedTerms(),
+             (QStringList{QStringLiteral("API|Programmierschnittstelle|"), QStringLiteral("cloud|云|sky")}));
+    QCOMPARE(d.rows(),
+             (QStringList{QStringLiteral("cloud|云|sky"), QStringLiteral("API|Programmierschnittstelle|")}));
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
