@@ -95,6 +95,12 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
         connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), &m_prepareTimer, qOverload<>(&QTimer::start));
     // The first term brings the glossary's instruction along; instructions already held cost nothing.
     connect(m_glossary.get(), &TermBase::changed, &m_prepareTimer, qOverload<>(&QTimer::start));
+    // The side panel's term count follows each change as it is made, also while the glossary
+    // dialog is still open over the window.
+    connect(m_glossary.get(), &TermBase::changed, this, [this] {
+        m_glossaryStatus = m_glossary->statusText();
+        refreshStatusPanel();
+    });
     connect(m_ui->navList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != m_ui->modeCombo->currentIndex())
             m_ui->modeCombo->setCurrentIndex(row);

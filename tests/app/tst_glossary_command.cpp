@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -62,6 +63,8 @@ private slots:
     void cleanup();
     void glossaryEntryOpensTheDialogAndRefreshesTheStatusLine_data();
     void glossaryEntryOpensTheDialogAndRefreshesTheStatusLine();
+    void statusLineFollowsEachChangeOfTheStore_data();
+    void statusLineFollowsEachChangeOfTheStore();
 
 private:
     // What the dialog handler saw and did, checked after the command returns.
@@ -71,6 +74,7 @@ private:
         QString title;
         int rowsAtOpen = -1;
         QString glossaryLineWhileOpen;
+        QString glossaryLineAfterAdd;
     };
     void actAsUser(QDialog &dialog, Tessaro *window, Seen *seen);
 };
@@ -120,6 +124,7 @@ void TestGlossaryCommand::actAsUser(QDialog &dialog, Tessaro *window, Seen *seen
     QTest::keyClicks(target, QStringLiteral("Wolke"));
     QTest::mouseClick(add, Qt::LeftButton);
     QCOMPARE(table->rowCount(), 1);
+    seen->glossaryLineAfterAdd = glossaryLine(window);
     QTest::mouseClick(box->button(QDialogButtonBox::Close), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
 }
@@ -172,9 +177,10 @@ void TestGlossaryCommand::glossaryEntryOpensTheDialogAndRefreshesTheStatusLine()
     QCOMPARE(seen.parent, &window);
     QCOMPARE(seen.title, QStringLiteral("Glossary · Tessaro"));
     QCOMPARE(seen.rowsAtOpen, 0);
-    // While the dialog is open the line shows the store as it was opened (a second attempt has
-    // already replaced the failure); the term added in the dialog shows once it is closed.
+    // When the dialog opens the line shows the store as it was opened (a second attempt has
+    // already replaced the failure); the term added in the dialog shows at once, behind it.
     QCOMPARE(seen.glossaryLineWhileOpen, QStringLiteral("Glossary: 0 terms"));
+    QCOMPARE(seen.glossaryLineAfterAdd, QStringLiteral("Glossary: 1 terms"));
     QCOMPARE(window.glossaryStatus(), QStringLiteral("Glossary: 1 terms"));
     QCOMPARE(glossaryLine(&window), QStringLiteral("Glossary: 1 terms"));
 
@@ -187,6 +193,52 @@ void TestGlossaryCommand::glossaryEntryOpensTheDialogAndRefreshesTheStatusLine()
     const QList<MessageBox::Shown> boxes = MessageBox::takeShown();
     for (const MessageBox::Shown &box : boxes)
         QVERIFY2(box.title != QLatin1String("Glossary"), qPrintable(box.text));
+}
+
+void TestGlossaryCommand::statusLineFollowsEachChangeOfTheStore_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("lineAfter");
+    QTest::newRow("a term added") << QStringLiteral("add") << QStringLiteral("Glossary: 3 terms");
+    QTest::newRow("a term updated") << QStringLiteral("update") << QStringLiteral("Glossary: 2 terms");
+    QTest::newRow("a term removed") << QStringLiteral("remove") << QStringLiteral("Glossary: 1 terms");
+    QTest::newRow("a file imported") << QStringLiteral("import") << QStringLiteral("Glossary: 4 terms");
+}
+
+void TestGlossaryCommand::statusLineFollowsEachChangeOfTheStore()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, lineAfter);
+    AppFolder appFolder{QString()};
+    Tessaro window(TessaroEnvironment{appFolder.path()});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(window.glossaryStatus(), QStringLiteral("Glossary: 0 terms"), 10000);
+    TermBase *store = window.glossary();
+    QVERIFY(store->upsert({QStringLiteral("cloud"), QStringLiteral("Wolke"), QString()}));
+    QVERIFY(store->upsert({QStringLiteral("edge"), QStringLiteral("Rand"), QString()}));
+    QCOMPARE(glossaryLine(&window), QStringLiteral("Glossary: 2 terms"));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (change == QLatin1String("add")) {
+        QVERIFY(store->upsert({QStringLiteral("router"), QStringLiteral("Router"), QString()}));
+    } else if (change == QLatin1String("update")) {
+        QVERIFY(store->upsert({QStringLiteral("CLOUD"), QStringLiteral("Wolken"), QString()}));
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(store->remove(QStringLiteral("Edge")));
+    } else {
+        const QString csv = dir.filePath(QStringLiteral("terms.csv"));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("source,target\nfog,Nebel\nrain,Regen\n") > 0);
+        file.close();
+        QString error;
+        QVERIFY2(store->importCsv(csv, &error), qPrintable(error));
+    }
+    // No dialog closed and no restart: the line shows the count as soon as the store changed.
+    QCOMPARE(glossaryLine(&window), lineAfter);
+    QCOMPARE(window.glossaryStatus(), lineAfter);
 }
 
 TESSARO_TEST_MAIN(TestGlossaryCommand)
