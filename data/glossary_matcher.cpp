@@ -66,6 +66,7 @@ GlossaryMatcher::GlossaryMatcher(const QList<GlossaryTerm> &terms)
         Entry entry;
         entry.line = hintLine(term.source, term.target);
         entry.source = term.source;
+        entry.target = term.target;
         if (glossaryUsesSubstringTest(term.source)) {
             entry.test = Test::Substring;
         } else if (isAsciiWord(term.source)) {
@@ -81,6 +82,22 @@ GlossaryMatcher::GlossaryMatcher(const QList<GlossaryTerm> &terms)
 }
 
 QString GlossaryMatcher::hintFor(const QString &text) const
+{
+    QStringList lines;
+    for (size_t index : matchingEntries(text))
+        lines.append(m_entries[index].line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<GlossaryTerm> GlossaryMatcher::termsIn(const QString &text) const
+{
+    QList<GlossaryTerm> terms;
+    for (size_t index : matchingEntries(text))
+        terms.append({m_entries[index].source, m_entries[index].target, QString()});
+    return terms;
+}
+
+std::vector<size_t> GlossaryMatcher::matchingEntries(const QString &text) const
 {
     std::vector<bool> found(m_entries.size(), false);
 
@@ -105,7 +122,7 @@ QString GlossaryMatcher::hintFor(const QString &text) const
         }
     }
 
-    QStringList lines;
+    std::vector<size_t> matching;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Entry &entry = m_entries[i];
         bool matches = found[i];
@@ -125,9 +142,9 @@ QString GlossaryMatcher::hintFor(const QString &text) const
             break;
         }
         if (matches)
-            lines.append(entry.line);
+            matching.push_back(i);
     }
-    return lines.join(QLatin1Char('\n'));
+    return matching;
 }
 
 } // namespace tessaro

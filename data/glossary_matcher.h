@@ -43,16 +43,22 @@ public:
     // CJK ideograph or a space is found as a substring ignoring case; any other term as a whole
     // word, ignoring case, where only ASCII letters, digits and underscore are word characters.
     QString hintFor(const QString &text) const;
+    // The terms hintFor names for `text`, in the same order, source and target as stored (no note).
+    QList<GlossaryTerm> termsIn(const QString &text) const;
 
 private:
     enum class Test { Substring, AsciiWord, Pattern };
     struct Entry {
         QString line; // "source => target", filled in once
         QString source;
+        QString target;
         Test test = Test::Pattern;
         // Compiled up front for Test::Pattern; for Test::AsciiWord only once a text needs it.
         mutable QRegularExpression pattern;
     };
+    // Indices of the entries found in `text`, in glossary order.
+    std::vector<size_t> matchingEntries(const QString &text) const;
+
     std::vector<Entry> m_entries;
     // Lower-cased source of each Test::AsciiWord entry -> its entry indices.
     QHash<QString, std::vector<int>> m_asciiWords;

@@ -228,6 +228,13 @@ QString TermBase::hintFor(const QString &text) const
     return matcher()->hintFor(text);
 }
 
+QList<GlossaryTerm> TermBase::termsIn(const QString &text) const
+{
+    if (!m_ready || isBlankText(text))
+        return {};
+    return matcher()->termsIn(text);
+}
+
 bool TermBase::importCsv(const QString &path, QString *error, GlossaryImportReport *report)
 {
     if (report)

@@ -56,6 +56,9 @@ public:
     // The glossary hint for `text` (see GlossaryMatcher::hintFor); empty when not ready, when the
     // text is only white space, or when no term occurs.
     QString hintFor(const QString &text) const;
+    // The terms that hintFor names for `text`, in the same order (without their notes); empty
+    // where the hint is.
+    QList<GlossaryTerm> termsIn(const QString &text) const;
 
     // Reads "source,target[,note]" records (see readGlossaryCsv: '#' starts a comment line, an
     // unquoted "source" header may stand on any line, quoted fields may hold commas, quotes and
