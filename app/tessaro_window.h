@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glossary_matcher.h"
 #include "ocr_result.h"
 #include "translation_types.h"
 
@@ -165,6 +166,8 @@ private:
         QString sourceText;
         bool toPopup = false;
         bool popupClosed = false; // its popup was closed while it ran: nothing more is shown there
+        // The glossary terms its text matched when it was sent, to check the result against.
+        QList<tessaro::GlossaryTerm> glossaryTerms;
     };
 
     std::unique_ptr<Ui::TessaroClass> m_ui;

@@ -4,6 +4,7 @@
 #include "tessaro_window.h"
 
 #include "floating_result.h"
+#include "glossary_check.h"
 #include "hy_mt_engine.h"
 #include "local_history.h"
 #include "message_box.h"
@@ -110,7 +111,7 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup)
     if (!toPopup)
         m_ui->resultEdit->setPlainText(tr("Translating…"));
 
-    m_pending.push_back({text, toPopup});
+    m_pending.push_back({text, toPopup, false, m_glossary->termsIn(text)});
     m_dispatching = true;
     m_engine->translate(buildRequest(text));
     m_dispatching = false;
@@ -141,7 +142,13 @@ void Tessaro::onTranslateFinished(TranslateResult result)
         } else {
             m_ui->resultEdit->setPlainText(result.text);
         }
-        statusBar()->showMessage(tr("Translation complete (local)"), 3000);
+        // A result that left out a matched term's translation says which, for the page and the
+        // popup alike; it stays longer than the plain notice so that it can be read.
+        const QString glossaryCheck = glossaryCheckText(checkGlossaryTerms(request.glossaryTerms, result.text));
+        if (glossaryCheck.isEmpty())
+            statusBar()->showMessage(tr("Translation complete (local)"), 3000);
+        else
+            statusBar()->showMessage(glossaryCheck, 10000);
         // After the message above, so that a history that refuses the row is what the status bar
         // shows (LocalHistory::failed).
         m_history->add(kTranslationKind, request.sourceText, result.text);

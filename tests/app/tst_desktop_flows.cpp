@@ -14,6 +14,7 @@
 #include "ocr_image_renderer.h"
 #include "model_locator.h"
 #include "screenshot_capture.h"
+#include "term_base.h"
 #include "tessaro_window.h"
 #include "test_environment.h"
 
@@ -102,6 +103,7 @@ private slots:
     void hintNamesBothHotkeys();
     void hotkeyHeldElsewhereIsNamedInTheHintAndTheOtherStillWorks();
     void selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysHidden();
+    void popupResultIsCheckedForTheMatchedTerms();
     void closingOrEscapeInThePopupStopsItsRequest_data();
     void closingOrEscapeInThePopupStopsItsRequest();
     void nothingSelectedShowsTheReasonAndSendsNothing();
@@ -200,6 +202,25 @@ void TestDesktopFlows::selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysH
     QCOMPARE(window->history()->count(), 1);
     QCOMPARE(window->history()->recent(1).first().source, QStringLiteral("Good morning"));
     QVERIFY(!window->isVisible());
+}
+
+void TestDesktopFlows::popupResultIsCheckedForTheMatchedTerms()
+{
+    auto window = makeWindow();
+    QVERIFY(window);
+    // The chain model answers "Hé, 世界!": 'world' is applied, 'hello' is not.
+    QVERIFY(window->glossary()->upsert({QStringLiteral("hello"), QStringLiteral("Hallo"), QString()}));
+    QVERIFY(window->glossary()->upsert({QStringLiteral("world"), QStringLiteral("世界"), QString()}));
+    DesktopPeer peer({QStringLiteral("--select"), QStringLiteral("hello world")});
+    QVERIFY(peer.ready());
+    StatusRecorder status(window->statusBar());
+
+    QVERIFY(press(QStringLiteral("ctrl+shift+t")));
+    QTRY_COMPARE_WITH_TIMEOUT(window->popup()->resultText(), test::chainModelAnswer(), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        status.messages.contains(QStringLiteral("Glossary: 1 of 2 terms applied; missing: 'hello'")),
+        qPrintable(status.messages.join(QLatin1Char('|'))), 5000);
+    QVERIFY(!status.messages.contains(QStringLiteral("Translation complete (local)")));
 }
 
 void TestDesktopFlows::closingOrEscapeInThePopupStopsItsRequest_data()

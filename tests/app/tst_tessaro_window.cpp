@@ -57,6 +57,8 @@ private slots:
     void whiteSpaceOnlyDoesNothing();
     void modelNotReadyShowsTheBoxAndKeepsTheResultPane();
     void matchedGlossaryTermReachesThePrompt();
+    void resultIsCheckedForTheMatchedTerms_data();
+    void resultIsCheckedForTheMatchedTerms();
     void secondPressWhileRunningStopsInsteadOfBeingRefused();
     void stopEndsARunningRequest_data();
     void stopEndsARunningRequest();
@@ -283,6 +285,39 @@ void TestTessaroWindow::matchedGlossaryTermReachesThePrompt()
     QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(),
                               QStringLiteral("Context length insufficient; please shorten the source text"), 30000);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation not completed"));
+    QCOMPARE(window->history()->count(), 1);
+}
+
+void TestTessaroWindow::resultIsCheckedForTheMatchedTerms_data()
+{
+    // The chain model answers "Hé, 世界!" to every request.
+    QTest::addColumn<QStringList>("glossary"); // "source|target" each
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no term in the source: the plain notice")
+        << QStringList{QStringLiteral("moon|Mond")} << QStringLiteral("Translation complete (local)");
+    QTest::newRow("every matched term applied")
+        << QStringList{QStringLiteral("world|世界"), QStringLiteral("moon|Mond")}
+        << QStringLiteral("Glossary: 1 of 1 terms applied");
+    QTest::newRow("one matched term missing")
+        << QStringList{QStringLiteral("hello|Hallo"), QStringLiteral("world|世界"), QStringLiteral("moon|Mond")}
+        << QStringLiteral("Glossary: 1 of 2 terms applied; missing: 'hello'");
+}
+
+void TestTessaroWindow::resultIsCheckedForTheMatchedTerms()
+{
+    QFETCH(QStringList, glossary);
+    QFETCH(QString, shown);
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
+    for (const QString &term : glossary)
+        QVERIFY(window->glossary()->upsert({term.section(QLatin1Char('|'), 0, 0), term.section(QLatin1Char('|'), 1),
+                                            QString()}));
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    source->setPlainText(QStringLiteral("Hello world"));
+    QTest::mouseClick(widget<QPushButton>(window.get(), "primaryButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), test::chainModelAnswer(), 30000);
+    QCOMPARE(window->statusBar()->currentMessage(), shown);
     QCOMPARE(window->history()->count(), 1);
 }
 
