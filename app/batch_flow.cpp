@@ -68,6 +68,8 @@ void Tessaro::onBatchTranslate()
     QString summary = tr("Succeeded %1 / %2 files.\nTranslations written to *.translated.txt next to each source")
                           .arg(result.succeeded)
                           .arg(files.size());
+    if (!result.glossaryChecks.isEmpty())
+        summary += QStringLiteral("\n\n") + result.glossaryChecks.mid(0, kListedFailures).join(QLatin1Char('\n'));
     if (!result.failures.isEmpty()) {
         summary += QStringLiteral("\n\n") + tr("Failed:") + QLatin1Char(' ') +
                    result.failures.mid(0, kListedFailures).join(QLatin1Char('\n'));

@@ -5,6 +5,7 @@
 
 #include "block_store.h"
 #include "composite_ocr_engine.h"
+#include "glossary_check.h"
 #include "local_history.h"
 #include "message_box.h"
 #include "paddle_ocr_engine.h"
@@ -133,8 +134,15 @@ BatchRun::Result BatchRun::exec(const QStringList &files)
         if (store.open(BlockStore::defaultPath()))
             options.store = &store;
         const GlossaryMatcher matcher(terms);
-        if (!matcher.isEmpty())
-            options.glossaryHint = [&matcher](const QString &text) { return matcher.hintFor(text); };
+        // The terms the current document's blocks matched, checked against its translation once
+        // it is done and started afresh for the next one.
+        QList<GlossaryTerm> documentTerms;
+        if (!matcher.isEmpty()) {
+            options.glossaryHint = [&matcher, &documentTerms](const QString &text) {
+                addDistinctTerms(&documentTerms, matcher.termsIn(text));
+                return matcher.hintFor(text);
+            };
+        }
         DocumentPipeline pipeline(*translator, options);
         // Every step is shown (the pipeline reports the token count at most ten times a second),
         // so that the dialog passes through each file, block and page in order.
@@ -148,9 +156,13 @@ BatchRun::Result BatchRun::exec(const QStringList &files)
             if (shared->cancelled)
                 pipeline.stop();
         }
-        pipeline.translateFiles(files, [self](const DocumentOutcome &outcome) {
-            QMetaObject::invokeMethod(self, [self, outcome] { if (self) self->recordOutcome(outcome); },
-                                      Qt::QueuedConnection);
+        pipeline.translateFiles(files, [self, &documentTerms](const DocumentOutcome &outcome) {
+            const QString glossaryCheck =
+                outcome.ok() ? glossaryCheckText(checkGlossaryTerms(documentTerms, outcome.translatedText)) : QString();
+            documentTerms.clear();
+            QMetaObject::invokeMethod(
+                self, [self, outcome, glossaryCheck] { if (self) self->recordOutcome(outcome, glossaryCheck); },
+                Qt::QueuedConnection);
         });
         QMutexLocker lock(&shared->mutex);
         shared->pipeline = nullptr;
@@ -237,7 +249,7 @@ void BatchRun::showStep(const PipelineProgress &progress)
         stopRun();
 }
 
-void BatchRun::recordOutcome(const DocumentOutcome &outcome)
+void BatchRun::recordOutcome(const DocumentOutcome &outcome, const QString &glossaryCheck)
 {
     m_result.translatedBlocks += outcome.translatedBlocks;
     m_result.reusedBlocks += outcome.reusedBlocks;
@@ -246,6 +258,8 @@ void BatchRun::recordOutcome(const DocumentOutcome &outcome)
         return;
     }
     ++m_result.succeeded;
+    if (!glossaryCheck.isEmpty())
+        m_result.glossaryChecks.append(Tessaro::tr("%1: %2").arg(QFileInfo(outcome.path).fileName(), glossaryCheck));
     // A closed history costs the document its row, not its success.
     if (m_history) {
         m_history->add(kBatchHistoryKind, QStringLiteral("[batch] %1").arg(QFileInfo(outcome.path).fileName()),

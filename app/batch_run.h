@@ -29,6 +29,9 @@ public:
         QStringList failures; // one line per failed file, in file order
         int translatedBlocks = 0; // blocks the model translated in this run
         int reusedBlocks = 0;     // blocks taken from earlier runs
+        // "<file>: Glossary: N of M terms applied…" for each written document whose text matched
+        // glossary terms, in file order.
+        QStringList glossaryChecks;
     };
 
     // `translator` is held for the whole run, which keeps the engine busy for other requests.
@@ -49,7 +52,7 @@ private:
     void showProgress(const PipelineProgress &progress);
     void showStep(const PipelineProgress &progress);
     void stopRun();
-    void recordOutcome(const DocumentOutcome &outcome);
+    void recordOutcome(const DocumentOutcome &outcome, const QString &glossaryCheck);
     PdfReadOptions pdfOptionsNow() const;
 
     QWidget *m_window;

@@ -17,6 +17,7 @@
 #include "model_locator.h"
 #include "ocr_image_renderer.h"
 #include "ocr_tessdata_folder.h"
+#include "term_base.h"
 #include "tessaro_window.h"
 #include "test_environment.h"
 
@@ -271,6 +272,7 @@ private slots:
     void modelNotLoadedShowsTheNoticeOnly();
     void noFileChosenShowsNothing();
     void textWordAndPdfAllSucceed();
+    void eachDocumentIsCheckedForItsMatchedTerms();
     void failuresAreListed_data();
     void failuresAreListed();
     void anySuffixButWordAndPdfIsReadAsText_data();
@@ -441,6 +443,25 @@ void TestBatchTranslate::textWordAndPdfAllSucceed()
     // The dialog closed itself at the end.
     QProgressDialog *dialog = window->findChild<QProgressDialog *>();
     QVERIFY(!dialog || !dialog->isVisible());
+}
+
+void TestBatchTranslate::eachDocumentIsCheckedForItsMatchedTerms()
+{
+    auto window = makeWindow(m_models.chain());
+    QVERIFY(window);
+    QVERIFY(window->engine()->isReady());
+    // The chain model answers "Hé, 世界!" to every block: '世界' is applied wherever 'world'
+    // matched, 'Hallo' never is.
+    QVERIFY(window->glossary()->upsert({QStringLiteral("hello"), QStringLiteral("Hallo"), QString()}));
+    QVERIFY(window->glossary()->upsert({QStringLiteral("world"), QStringLiteral("世界"), QString()}));
+    QVERIFY(window->glossary()->upsert({QStringLiteral("moon"), QStringLiteral("Mond"), QString()}));
+    const QString a = writeText(QStringLiteral("a.txt"), "Hello there.\n\nThe world turns.\n");
+    // Follows a document that matched 'hello': each document is checked on its own terms.
+    const QString b = writeText(QStringLiteral("b.txt"), "A small world.\n");
+    const QString c = writeText(QStringLiteral("c.txt"), "Nothing to match.\n");
+    QCOMPARE(runBatch(window.get(), {a, b, c}),
+             expectedSummary(3, 3) + QStringLiteral("\n\na.txt: Glossary: 1 of 2 terms applied; missing: 'hello'"
+                                                    "\nb.txt: Glossary: 1 of 1 terms applied"));
 }
 
 void TestBatchTranslate::failuresAreListed_data()
