@@ -68,9 +68,9 @@ void TestGlossaryCheck::checksEachTargetInTheTranslation()
 
 void TestGlossaryCheck::matchedTermsAreWhatTheHintNames()
 {
-    const GlossaryMatcher matcher(terms({QStringLiteral("machine learning=>maschinelles Lernen"),
-                                         QStringLiteral("learning=>Lernen"), QStringLiteral("API=>Schnittstelle"),
-                                         QStringLiteral("cat=>Katze")}));
+    const GlossaryMatcher matcher(
+        terms({QStringLiteral("machine learning=>maschinelles Lernen"), QStringLiteral("learning=>Lernen"),
+               QStringLiteral("API=>Schnittstelle"), QStringLiteral("cat=>Katze")}));
     const QString text = QStringLiteral("Machine learning APIs concatenate; the api.");
     const QList<GlossaryTerm> found = matcher.termsIn(text);
     QStringList lines;

@@ -471,8 +471,7 @@ void TestTermBaseDialog::editingAPickedRowUpdatesThatTerm()
     QTest::mouseClick(d.add, Qt::LeftButton);
     QCOMPARE(storedTerms(),
              (QStringList{QStringLiteral("API|Programmierschnittstelle|"), QStringLiteral("cloud|云|sky")}));
-    QCOMPARE(d.rows(),
-             (QStringList{QStringLiteral("cloud|云|sky"), QStringLiteral("API|Programmierschnittstelle|")}));
+    QCOMPARE(d.rows(), (QStringList{QStringLiteral("cloud|云|sky"), QStringLiteral("API|Programmierschnittstelle|")}));
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
