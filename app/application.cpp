@@ -3,6 +3,7 @@
 #include "abandoned_model_copies.h"
 #include "app_settings.h"
 #include "command_action.h"
+#include "command_line.h"
 #include "single_instance.h"
 #include "termination_signals.h"
 #include "tessaro_window.h"
@@ -22,7 +23,7 @@ void configureApplication(QApplication &app)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Tessaro"));
     QCoreApplication::setApplicationName(QStringLiteral("Tessaro"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0-mvp"));
+    QCoreApplication::setApplicationVersion(QLatin1String(kTessaroVersion));
     // The desktop entry the window belongs to (its Wayland app id; X11 matches WM_CLASS "Tessaro").
     QGuiApplication::setDesktopFileName(QStringLiteral("app.tessaro.Tessaro"));
     // Closing or hiding every window must not end the process; only an explicit quit does.

@@ -68,7 +68,7 @@ void Tessaro::setupHistoryFilter()
 
 void Tessaro::refreshHistoryList()
 {
-    m_historyStatus = m_history->statusText();
+    m_historyStatus = [this] { return m_history->statusText(); };
     refreshStatusPanel();
 
     QListWidget *list = m_ui->wordBookList;

@@ -9,6 +9,7 @@
 #include "ui_tessaro.h"
 
 #include <QKeySequence>
+#include <QSystemTrayIcon>
 
 using namespace tessaro;
 
@@ -55,6 +56,9 @@ void Tessaro::updateHotkeyHint()
     // The remarks that name the command options are long: wrapped, they keep the window's minimum
     // width within a laptop's screen.
     m_ui->hotkeyHintLabel->setWordWrap(true);
-    m_ui->hotkeyHintLabel->setText(
-        tr("Hotkeys: %1 Translate selection · %2 Screenshot OCR · Close to tray").arg(translateKeys, ocrKeys) + remark);
+    // What a close does now: without a tray icon to come back from, it ends the program.
+    const QString hint = m_tray && m_tray->isVisible()
+                             ? tr("Hotkeys: %1 Translate selection · %2 Screenshot OCR · Close to tray")
+                             : tr("Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits");
+    m_ui->hotkeyHintLabel->setText(hint.arg(translateKeys, ocrKeys) + remark);
 }

@@ -47,6 +47,8 @@ void Tessaro::setupTray()
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             showFromTray();
     });
+    // The hint said that a close quits.
+    updateHotkeyHint();
 }
 
 void Tessaro::buildMenus()
@@ -236,6 +238,6 @@ void Tessaro::onOpenTermBase()
         MessageBox::exec(dialog);
     }
     // The dialog stores every change at once, so the count may differ whichever way it closed.
-    m_glossaryStatus = m_glossary->statusText();
+    m_glossaryStatus = [this] { return m_glossary->statusText(); };
     refreshStatusPanel();
 }

@@ -27,7 +27,7 @@ QString attemptKey(const QString &path)
 
 void Tessaro::loadModelInBackground()
 {
-    m_modelStatus = tr("Loading model in background…");
+    m_modelStatus = [] { return tr("Loading model in background…"); };
     refreshStatusPanel();
     m_lastModelAttempt = attemptKey(m_modelLoader->start());
     // start() has created the user's folder, so it is among the folders watched.
@@ -42,7 +42,7 @@ void Tessaro::onModelFileReady(const QString &path)
     if (key == m_lastModelAttempt)
         return;
     m_lastModelAttempt = key;
-    m_modelStatus = tr("Loading model in background…");
+    m_modelStatus = [] { return tr("Loading model in background…"); };
     refreshStatusPanel();
     m_modelLoader->startLoading(path);
 }
@@ -50,7 +50,10 @@ void Tessaro::onModelFileReady(const QString &path)
 void Tessaro::onModelLoadCompleted(bool ok, const QString &failure)
 {
     m_modelLoadEnded = true;
-    m_modelStatus = failure.isEmpty() ? m_engine->statusText() : failure;
+    if (failure.isEmpty())
+        m_modelStatus = [this] { return m_engine->statusText(); };
+    else
+        m_modelStatus = [failure] { return failure; };
     refreshStatusPanel();
     if (ok) {
         statusBar()->showMessage(tr("Model ready · multi-language translation"), 5000);
@@ -83,7 +86,7 @@ void Tessaro::showModelNotReady()
                  "soon as the copy is complete.")
                   .arg(folder)
             : tr("%1\n\nPlace a working model file in %2; Tessaro loads it as soon as the copy is complete.")
-                  .arg(m_modelStatus, folder);
+                  .arg(modelStatus(), folder);
     if (MessageBox::informationWithAction(this, tr("Model not ready"), text, tr("Open models folder")))
         openModelsFolder();
 }

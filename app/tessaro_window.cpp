@@ -1,5 +1,7 @@
 #include "tessaro_window.h"
 
+#include "status_panel_text.h"
+
 #include "app_settings.h"
 #include "background_model_loader.h"
 #include "composite_ocr_engine.h"
@@ -125,7 +127,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
             [this](bool ok, const QString &, const QString &failure) { onModelLoadCompleted(ok, failure); });
     connect(m_modelWatcher.get(), &ModelFolderWatcher::modelFileReady, this, &Tessaro::onModelFileReady);
     connect(m_history.get(), &LocalHistory::changed, this, [this] {
-        m_historyStatus = m_history->statusText();
+        m_historyStatus = [this] { return m_history->statusText(); };
         refreshStatusPanel();
         if (currentPage() == kHistoryPage)
             refreshHistoryList();
@@ -133,7 +135,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     // A history that cannot record says so once, where the user looks, naming its file; the panel
     // then shows that instead of a count the file does not hold.
     connect(m_history.get(), &LocalHistory::failed, this, [this](const QString &message) {
-        m_historyStatus = message;
+        m_historyStatus = [this] { return m_history->statusText(); };
         refreshStatusPanel();
         statusBar()->showMessage(message, 0);
     });
@@ -167,10 +169,14 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     connect(escape, &QShortcut::activated, this, &Tessaro::stopTranslation);
     m_ui->sourceEdit->setFocus();
 
-    m_modelStatus = tr("Model awaiting load");
-    m_historyStatus = tr("History awaiting load");
-    m_glossaryStatus = tr("Glossary awaiting load");
-    m_gpuStatus = GpuBackendProbe::probe(GpuBackendProbe::libraryFolder(m_environment.applicationFolder)).summary;
+    m_modelStatus = [] { return tr("Model awaiting load"); };
+    m_historyStatus = [] { return tr("History awaiting load"); };
+    m_glossaryStatus = [] { return tr("Glossary awaiting load"); };
+    // The probe's texts are plain English.
+    m_gpuStatus =
+        [summary = GpuBackendProbe::probe(GpuBackendProbe::libraryFolder(m_environment.applicationFolder)).summary] {
+            return summary;
+        };
     refreshStatusPanel();
 
     statusBar()->showMessage(tr("Offline mode · Initializing…"), 0);
@@ -240,7 +246,7 @@ void Tessaro::startDeferredInit()
     m_ocr->startLoading();
 
     m_history->open(QDir(dataDirectory()).filePath(QStringLiteral("history.db")));
-    m_historyStatus = m_history->statusText();
+    m_historyStatus = [this] { return m_history->statusText(); };
     refreshStatusPanel();
 
     openTermBase();
@@ -250,16 +256,18 @@ void Tessaro::startDeferredInit()
 void Tessaro::openTermBase()
 {
     m_glossary->open(QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")));
-    m_glossaryStatus = m_glossary->statusText();
+    m_glossaryStatus = [this] { return m_glossary->statusText(); };
     refreshStatusPanel();
     if (!m_glossary->isReady())
-        statusBar()->showMessage(m_glossaryStatus, 0);
+        statusBar()->showMessage(glossaryStatus(), 0);
 }
 
 void Tessaro::refreshStatusPanel()
 {
-    m_ui->statusLabel->setText(
-        QStringList{m_modelStatus, m_historyStatus, m_glossaryStatus, m_gpuStatus}.join(QLatin1Char('\n')));
+    QStringList lines;
+    for (const QString &line : {modelStatus(), historyStatus(), glossaryStatus(), gpuStatus()})
+        lines.append(withUnbrokenNames(line));
+    m_ui->statusLabel->setText(lines.join(QLatin1Char('\n')));
 }
 
 void Tessaro::populateCombos()

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -54,10 +55,10 @@ public:
     ~Tessaro() override;
 
     // What the status panel shows, for tests and the settings dialog.
-    QString modelStatus() const { return m_modelStatus; }
-    QString historyStatus() const { return m_historyStatus; }
-    QString glossaryStatus() const { return m_glossaryStatus; }
-    QString gpuStatus() const { return m_gpuStatus; }
+    QString modelStatus() const { return m_modelStatus ? m_modelStatus() : QString(); }
+    QString historyStatus() const { return m_historyStatus ? m_historyStatus() : QString(); }
+    QString glossaryStatus() const { return m_glossaryStatus ? m_glossaryStatus() : QString(); }
+    QString gpuStatus() const { return m_gpuStatus ? m_gpuStatus() : QString(); }
     tessaro::HyMtEngine *engine() const { return m_engine.get(); }
     tessaro::LocalHistory *history() const { return m_history.get(); }
     tessaro::TermBase *glossary() const { return m_glossary.get(); }
@@ -218,8 +219,11 @@ private:
     std::deque<PendingRequest> m_pending;
     bool m_dispatching = false;  // inside the engine's translate call
 
-    QString m_modelStatus;
-    QString m_historyStatus;
-    QString m_glossaryStatus;
-    QString m_gpuStatus;
+    // The status panel's lines, each worded when the panel is drawn, so that a switch of the
+    // interface language rewords them.
+    using StatusLine = std::function<QString()>;
+    StatusLine m_modelStatus;
+    StatusLine m_historyStatus;
+    StatusLine m_glossaryStatus;
+    StatusLine m_gpuStatus;
 };

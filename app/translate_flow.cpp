@@ -166,6 +166,8 @@ void Tessaro::onTranslateFinished(TranslateResult result)
 
 void Tessaro::onEngineStatus(QString status)
 {
-    m_modelStatus = status;
+    // The engine words its status anew in each language.
+    Q_UNUSED(status);
+    m_modelStatus = [this] { return m_engine->statusText(); };
     refreshStatusPanel();
 }

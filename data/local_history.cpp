@@ -44,15 +44,19 @@ QString likePattern(const QString &text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-// The count line is translated when the store opens; after an add or a clear it is built from the
-// untranslated words, as the history page has always shown it.
 const char kEntriesText[] = QT_TRANSLATE_NOOP("LocalHistory", "History · %1 entries · local only");
+
+// The status lines are worded when asked, in the interface language of that moment.
+std::function<QString()> entriesLine(int rows)
+{
+    return [rows] { return QCoreApplication::translate("LocalHistory", kEntriesText).arg(rows); };
+}
 
 } // namespace
 
 LocalHistory::LocalHistory(QObject *parent)
     : QObject(parent)
-    , m_statusText(QCoreApplication::translate("LocalHistory", "History not open"))
+    , m_status([] { return QCoreApplication::translate("LocalHistory", "History not open"); })
     , m_connectionName(sqlConnectionName(QStringLiteral("tessaro_history_"), this))
 {
 }
@@ -75,18 +79,24 @@ bool LocalHistory::open(const QString &path)
                       QStringLiteral("created_at")});
     int rows = 0;
     if (opening.outcome == SqlStoreOpening::TableRefused) {
-        m_statusText = QCoreApplication::translate("LocalHistory", "History table creation failed") +
-                       QStringLiteral(": ") + opening.detail;
+        m_status = [detail = opening.detail] {
+            return QCoreApplication::translate("LocalHistory", "History table creation failed") + QStringLiteral(": ") +
+                   detail;
+        };
     } else if (!opening.ok()) {
-        m_statusText = QCoreApplication::translate("LocalHistory", "History open failed: %1").arg(opening.detail);
+        m_status = [detail = opening.detail] {
+            return QCoreApplication::translate("LocalHistory", "History open failed: %1").arg(detail);
+        };
     } else if (QString why; !countRows(&rows, &why)) {
-        m_statusText = QCoreApplication::translate("LocalHistory", "History open failed: %1").arg(failureDetail(why));
+        m_status = [detail = failureDetail(why)] {
+            return QCoreApplication::translate("LocalHistory", "History open failed: %1").arg(detail);
+        };
     } else {
         m_ready = true;
-        m_statusText = QCoreApplication::translate("LocalHistory", kEntriesText).arg(rows);
+        m_status = entriesLine(rows);
         return true;
     }
-    emit failed(m_statusText);
+    emit failed(statusText());
     return false;
 }
 
@@ -99,11 +109,13 @@ void LocalHistory::reportWriteFailure(const QString &why)
 {
     // The line says what was not stored and where; it replaces the count, which would otherwise
     // claim rows that are not in the file.
-    m_statusText = QCoreApplication::translate("LocalHistory", "History not saved: %1").arg(failureDetail(why));
+    m_status = [detail = failureDetail(why)] {
+        return QCoreApplication::translate("LocalHistory", "History not saved: %1").arg(detail);
+    };
     if (m_failing)
         return;
     m_failing = true;
-    emit failed(m_statusText);
+    emit failed(statusText());
 }
 
 bool LocalHistory::countRows(int *rows, QString *why) const
@@ -163,7 +175,7 @@ bool LocalHistory::add(int kind, const QString &source, const QString &result)
         return false;
     }
     m_failing = false;
-    m_statusText = QString::fromUtf8(kEntriesText).arg(rows);
+    m_status = entriesLine(rows);
     emit changed();
     return true;
 }
@@ -228,7 +240,7 @@ bool LocalHistory::clear()
     if (!query.exec(QStringLiteral("DELETE FROM history")))
         return false;
     m_failing = false;
-    m_statusText = QString::fromUtf8(kEntriesText).arg(0);
+    m_status = entriesLine(0);
     emit changed();
     return true;
 }

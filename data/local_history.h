@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace tessaro {
 
@@ -40,7 +41,7 @@ public:
     // carries it.
     bool open(const QString &path);
     bool isReady() const { return m_ready; }
-    QString statusText() const { return m_statusText; }
+    QString statusText() const { return m_status(); }
     QString path() const { return m_path; }
 
     // Number of rows; 0 when not ready or when the query fails.
@@ -83,7 +84,7 @@ private:
     void reportWriteFailure(const QString &why);
 
     QString m_path;
-    QString m_statusText;
+    std::function<QString()> m_status;
     QString m_connectionName;
     bool m_ready = false;
     bool m_failing = false; // a row was refused and no row has been stored since

@@ -74,9 +74,18 @@ bool TermBase::holdsNul(const GlossaryTerm &term)
     return term.source.contains(nul) || term.target.contains(nul) || term.note.contains(nul);
 }
 
+namespace {
+
+std::function<QString()> termsLine(int terms)
+{
+    return [terms] { return QCoreApplication::translate("TermBase", "Glossary: %1 terms").arg(terms); };
+}
+
+} // namespace
+
 TermBase::TermBase(QObject *parent)
     : QObject(parent)
-    , m_statusText(QCoreApplication::translate("TermBase", "Glossary not open"))
+    , m_status([] { return QCoreApplication::translate("TermBase", "Glossary not open"); })
     , m_connectionName(sqlConnectionName(QStringLiteral("tessaro_termbase_"), this))
 {
 }
@@ -98,12 +107,13 @@ bool TermBase::open(const QString &path, bool forReading)
                      {QStringLiteral("source"), QStringLiteral("target"), QStringLiteral("note")}, !forReading);
     if (opening.ok()) {
         m_ready = true;
-        m_statusText = QCoreApplication::translate("TermBase", "Glossary: %1 terms").arg(count());
+        m_status = termsLine(count());
         return true;
     }
     // Which file, and why: the user can only mend what the line names.
-    m_statusText =
-        QCoreApplication::translate("TermBase", "Glossary open failed") + QStringLiteral(": ") + opening.detail;
+    m_status = [detail = opening.detail] {
+        return QCoreApplication::translate("TermBase", "Glossary open failed") + QStringLiteral(": ") + detail;
+    };
     return false;
 }
 
@@ -119,8 +129,10 @@ int TermBase::count() const
 
 void TermBase::refreshStatus()
 {
-    m_statusText = m_ready ? QCoreApplication::translate("TermBase", "Glossary: %1 terms").arg(count())
-                           : QCoreApplication::translate("TermBase", "Glossary not ready");
+    if (m_ready)
+        m_status = termsLine(count());
+    else
+        m_status = [] { return QCoreApplication::translate("TermBase", "Glossary not ready"); };
 }
 
 TermBase::Refusal TermBase::refusal(const GlossaryTerm &term)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tessaro {
@@ -35,7 +36,7 @@ public:
     // `forReading` skips the write check, for a caller that only reads the terms.
     bool open(const QString &path, bool forReading = false);
     bool isReady() const { return m_ready; }
-    QString statusText() const { return m_statusText; }
+    QString statusText() const { return m_status(); }
     QString path() const { return m_path; }
 
     // Number of terms; 0 when not ready or when the query fails.
@@ -89,7 +90,8 @@ private:
     qint64 dataVersion() const;
 
     QString m_path;
-    QString m_statusText;
+    // Worded when asked, in the interface language of that moment.
+    std::function<QString()> m_status;
     QString m_connectionName;
     bool m_ready = false;
     // The prepared terms behind hintFor, rebuilt when this store changes them or when another

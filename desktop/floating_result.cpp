@@ -60,7 +60,7 @@ FloatingResult::FloatingResult(QWidget *parent)
     m_speak->setObjectName(QStringLiteral("speakButton"));
     m_copy = new QPushButton(this);
     m_copy->setObjectName(QStringLiteral("copyButton"));
-    m_close = new QPushButton(tr("Close"), this);
+    m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("closeButton"));
     retranslate();
 
@@ -166,8 +166,8 @@ void FloatingResult::showNearCursor()
 
 void FloatingResult::changeEvent(QEvent *event)
 {
-    // The title holds whatever the last use set and Close is left as it was built; only the texts
-    // that never change with a use follow the interface language.
+    // The title holds whatever the last use set; the texts that never change with a use follow the
+    // interface language.
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QWidget::changeEvent(event);
@@ -179,6 +179,7 @@ void FloatingResult::retranslate()
     m_resultCaption->setText(tr("Result"));
     m_speak->setText(tr("Speak"));
     m_copy->setText(tr("Copy"));
+    m_close->setText(tr("Close"));
 }
 
 } // namespace tessaro

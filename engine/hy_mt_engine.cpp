@@ -26,7 +26,7 @@ HyMtEngine::HyMtEngine(QObject *parent)
     , m_runtime(std::make_shared<LlamaRuntime>())
 {
     registerTranslationMetaTypes();
-    setStatus(tr("Model not loaded"));
+    setStatus([] { return tr("Model not loaded"); });
 }
 
 HyMtEngine::~HyMtEngine()
@@ -67,16 +67,21 @@ bool HyMtEngine::isReady() const
 QString HyMtEngine::statusText() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_status;
+    return m_status ? m_status() : QString();
+}
+
+void HyMtEngine::setStatus(std::function<QString()> wording)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_status = std::move(wording);
+    }
+    emit statusChanged(statusText());
 }
 
 void HyMtEngine::setStatus(const QString &text)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_status = text;
-    }
-    emit statusChanged(text);
+    setStatus([text] { return text; });
 }
 
 bool HyMtEngine::loadModel(const QString &path, const QString &shownName)
@@ -84,9 +89,12 @@ bool HyMtEngine::loadModel(const QString &path, const QString &shownName)
     const QFileInfo file(path);
     if (!file.exists() || !file.isFile()) {
         m_ready = false;
-        setStatus(tr("Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by "
-                     "default; copy it manually)")
-                      .arg(QDir::toNativeSeparators(file.isDir() ? file.absoluteFilePath() : file.absolutePath())));
+        const QString folder = QDir::toNativeSeparators(file.isDir() ? file.absoluteFilePath() : file.absolutePath());
+        setStatus([folder] {
+            return tr("Model not found: place Hy-MT2-1.8B-Q4_K_M.gguf (~1.1GB, Linux-ready) in %1 (offline by "
+                      "default; copy it manually)")
+                .arg(folder);
+        });
         emit readyChanged(false);
         return false;
     }
@@ -97,7 +105,7 @@ bool HyMtEngine::loadModel(const QString &path, const QString &shownName)
     }
     const QString name = shownName.isEmpty() ? file.fileName() : shownName;
     const QString absolutePath = file.absoluteFilePath();
-    setStatus(tr("Loading model: %1 (GPU layers %2)…").arg(name).arg(layers));
+    setStatus([name, layers] { return tr("Loading model: %1 (GPU layers %2)…").arg(name).arg(layers); });
 
     if (m_runtime->load(absolutePath, layers)) {
         const QString identity = modelContentIdentity(absolutePath);
@@ -107,7 +115,9 @@ bool HyMtEngine::loadModel(const QString &path, const QString &shownName)
             m_modelIdentity = identity;
         }
         m_ready = true;
-        setStatus(tr("Ready · %1 · GPU layers %2 · local llama.cpp · offline by default").arg(name).arg(layers));
+        setStatus([name, layers] {
+            return tr("Ready · %1 · GPU layers %2 · local llama.cpp · offline by default").arg(name).arg(layers);
+        });
         emit readyChanged(true);
         return true;
     }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -87,6 +88,9 @@ signals:
     void translateProgress(QString textSoFar);
 
 private:
+    // The status is kept as the way to word it, so that it follows a change of the interface
+    // language; a text that came from elsewhere stays as it came.
+    void setStatus(std::function<QString()> wording);
     void setStatus(const QString &text);
     void startInference(const QString &prompt, bool examples, int instructionLength);
     void stopPreparation();
@@ -96,7 +100,7 @@ private:
     mutable QMutex m_mutex; // guards m_modelPath, m_modelIdentity, m_status, m_gpuLayers, m_preparationStop
     QString m_modelPath;
     QString m_modelIdentity; // of the loaded model's content (modelContentIdentity)
-    QString m_status;
+    std::function<QString()> m_status;
     int m_gpuLayers = 0;
     std::atomic<bool> m_ready{false};
     // Busy while an inference runs or a block translator is held; shared with the translator.

@@ -96,8 +96,12 @@ bool PaddleOcrEngine::load()
     if (ok) {
         m_pipeline = std::move(pipeline);
         m_loaded = true;
-        m_status = withClassifier ? QStringLiteral("PaddleOCR PP-OCRv4 ONNX \u00b7 det+cls+rec \u00b7 offline")
-                                  : QStringLiteral("PaddleOCR PP-OCRv4 ONNX \u00b7 det+rec \u00b7 offline");
+        // The status bar shows this to users: what the engine does, not the names of its models.
+        m_status =
+            withClassifier
+                ? QStringLiteral("PaddleOCR PP-OCRv4 \u00b7 finds text, turns it upright and reads it \u00b7 offline")
+                : QStringLiteral(
+                      "PaddleOCR PP-OCRv4 \u00b7 finds and reads text, without the orientation model \u00b7 offline");
     } else {
         m_loaded = false;
         m_status = QStringLiteral("PaddleOCR model load failed");

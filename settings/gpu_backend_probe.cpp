@@ -32,6 +32,14 @@ bool findExact(const QDir &dir, const char *const (&names)[N], QStringList &foun
     return any;
 }
 
+// The library folder of an installed program (bin/tessaro under a prefix): lib/tessaro.
+bool installedLayout(const QString &folder)
+{
+    const QDir dir(QDir::cleanPath(folder));
+    QDir parent = dir;
+    return dir.dirName() == QLatin1String("tessaro") && parent.cdUp() && parent.dirName() == QLatin1String("lib");
+}
+
 }  // namespace
 
 QString GpuBackendProbe::libraryFolder(const QString &applicationFolder)
@@ -82,6 +90,21 @@ GpuProbeResult GpuBackendProbe::probe(const QString &folder)
     } else if (hipBackend) {
         r.summary = QStringLiteral("GPU: ggml-hip found (suggested layers 99)");
         r.details = QStringLiteral("Detected the ggml-hip backend. You can set GPU layers to 99 and reload the model.");
+    } else if (installedLayout(path)) {
+        // An installed program has no build scripts beside it: it names the folder a backend goes in.
+        const QString folderName = QDir::toNativeSeparators(path);
+        r.summary = (r.cudaHint || r.vulkanHint || r.hipHint)
+                        ? QStringLiteral("GPU: runtime hints found, but no ggml-* backend library")
+                        : QStringLiteral("GPU: no backend detected (CPU suggested, layers 0)");
+        r.details = QStringLiteral("No ggml-cuda / ggml-vulkan backend found in the program's library folder.\n"
+                                   "Currently running CPU inference; keep GPU layers at 0.\n\n"
+                                   "To offload to the GPU:\n"
+                                   "1. Get the llama.cpp GPU backend of the same release as the libllama.so in %1:\n"
+                                   "   libggml-cuda.so (needs the NVIDIA driver and the CUDA runtime) or\n"
+                                   "   libggml-vulkan.so (needs a Vulkan driver)\n"
+                                   "2. Copy it into %1 (as root where the program is installed for all users)\n"
+                                   "3. Restart Tessaro, then click \"Apply suggested layers\" here -> confirm")
+                        .arg(folderName);
     } else if (r.cudaHint || r.vulkanHint || r.hipHint) {
         r.summary = QStringLiteral("GPU: runtime hints found, but no ggml-* backend library");
         r.details = QStringLiteral(

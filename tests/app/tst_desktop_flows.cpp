@@ -166,7 +166,8 @@ void TestDesktopFlows::hintNamesBothHotkeys()
 {
     auto window = makeWindow(false);
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("hotkeyHintLabel"))->text(),
-             QStringLiteral("Hotkeys: Ctrl+Shift+T Translate selection · Ctrl+Shift+O Screenshot OCR · Close to tray"));
+             QStringLiteral(
+                 "Hotkeys: Ctrl+Shift+T Translate selection · Ctrl+Shift+O Screenshot OCR · Closing the window quits"));
 }
 
 void TestDesktopFlows::hotkeyHeldElsewhereIsNamedInTheHintAndTheOtherStillWorks()
@@ -174,8 +175,9 @@ void TestDesktopFlows::hotkeyHeldElsewhereIsNamedInTheHintAndTheOtherStillWorks(
     OtherClientGrab other;
     auto window = makeWindow(false);
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("hotkeyHintLabel"))->text(),
-             QStringLiteral("Hotkeys: Ctrl+Shift+T Translate selection · Ctrl+Shift+O Screenshot OCR · Close to tray"
-                            " (some failed to register — possibly in use)"));
+             QStringLiteral(
+                 "Hotkeys: Ctrl+Shift+T Translate selection · Ctrl+Shift+O Screenshot OCR · Closing the window quits"
+                 " (some failed to register — possibly in use)"));
     StatusRecorder status(window->statusBar());
     QVERIFY(press(QStringLiteral("ctrl+shift+o")));
     QTRY_VERIFY_WITH_TIMEOUT(window->screenshotCapture()->isCapturing(), 5000);

@@ -1,5 +1,6 @@
 // The window without a model: what it tells the user (the folder to use, by its full path), the
 // button that opens that folder, and a model copied into it later, loaded once its copy is done.
+#include "status_panel_text.h"
 #include "app_settings.h"
 #include "app_test_fixtures.h"
 #include "engine_fixture_models.h"
@@ -116,8 +117,9 @@ void TestModelFolders::noModelTextsNameTheFolder()
     QVERIFY(loaded.wait(30000));
     QCOMPARE(loaded.first().first().toBool(), false);
     QCOMPARE(window.modelStatus(), kNotFoundStatus.arg(folder));
+    // The panel keeps the model's hyphenated file name on one line.
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("statusLabel"))->text().section(QLatin1Char('\n'), 0, 0),
-             kNotFoundStatus.arg(folder));
+             withUnbrokenNames(kNotFoundStatus.arg(folder)));
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(window.modelWatcher()->watchedFolders().first(), installed ? userDataModels() : folder);
 

@@ -85,6 +85,8 @@ private slots:
     void quitCompletelyEndsTheLoopAndReleasesTheHotkeys();
     void withoutATrayACloseQuits();
     void aTrayHostStartedLaterIsUsedAtTheNextClose();
+    void theHintSaysWhatACloseDoes_data();
+    void theHintSaysWhatACloseDoes();
     void settingsFlagsEachTriggerOnlyTheirAction_data();
     void settingsFlagsEachTriggerOnlyTheirAction();
     void welcomeOncePerProfile();
@@ -240,6 +242,32 @@ void TestShellWindow::aTrayHostStartedLaterIsUsedAtTheNextClose()
     QVERIFY(!window->close());
     QVERIFY(!window->isVisible());
     QVERIFY(window->trayIcon() && window->trayIcon()->isVisible());
+}
+
+void TestShellWindow::theHintSaysWhatACloseDoes_data()
+{
+    QTest::addColumn<bool>("withTray");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("with a tray") << true
+                                 << QStringLiteral(
+                                        "Hotkeys: Ctrl+Shift+T Translate selection · Ctrl+Shift+O Screenshot OCR"
+                                        " · Close to tray");
+    QTest::newRow("without a tray") << false
+                                    << QStringLiteral("Hotkeys: Ctrl+Shift+T Translate selection · Ctrl+Shift+O "
+                                                      "Screenshot OCR · Closing the window quits");
+}
+
+void TestShellWindow::theHintSaysWhatACloseDoes()
+{
+    QFETCH(bool, withTray);
+    QFETCH(QString, hint);
+    std::unique_ptr<TrayHost> host;
+    if (withTray)
+        host = std::make_unique<TrayHost>();
+    QTRY_COMPARE_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), withTray, 10000);
+    auto window = makeWindow();
+    QCOMPARE(window->trayIcon() != nullptr, withTray);
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("hotkeyHintLabel"))->text(), hint);
 }
 
 void TestShellWindow::settingsFlagsEachTriggerOnlyTheirAction_data()
@@ -465,6 +493,9 @@ void TestShellWindow::aLanguageSwitchOnTheHistoryPageKeepsTheChoicesAndTranslate
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     auto window = makeWindow();
     QVERIFY(window->trayIcon());
+    // The status panel's lines stand still once the stores are open and the (missing) model is
+    // looked for.
+    QVERIFY(QSignalSpy(window.get(), &Tessaro::modelLoadFinished).wait(30000));
     auto *mode = window->findChild<QComboBox *>(QStringLiteral("modeCombo"));
     auto *sourceLanguage = window->findChild<QComboBox *>(QStringLiteral("sourceLangCombo"));
     auto *targetLanguage = window->findChild<QComboBox *>(QStringLiteral("targetLangCombo"));
@@ -498,8 +529,11 @@ void TestShellWindow::aLanguageSwitchOnTheHistoryPageKeepsTheChoicesAndTranslate
         }
         for (const char *name : {"sourceCaption", "resultCaption"})
             all.append(window->popup()->findChild<QLabel *>(QLatin1String(name))->text());
-        for (const char *name : {"speakButton", "copyButton"})
+        for (const char *name : {"speakButton", "copyButton", "closeButton"})
             all.append(window->popup()->findChild<QPushButton *>(QLatin1String(name))->text());
+        // The model, history and glossary lines; the GPU probe's line is plain English.
+        all.append(
+            window->findChild<QLabel *>(QStringLiteral("statusLabel"))->text().split(QLatin1Char('\n')).mid(0, 3));
         return all;
     };
     const QStringList english = texts();

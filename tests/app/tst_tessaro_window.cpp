@@ -1,5 +1,6 @@
 // The main window on a real X display with the real engine: a chain fixture model in a temporary
 // application folder, real history and glossary databases in a temporary HOME.
+#include "status_panel_text.h"
 #include "app_settings.h"
 #include "app_test_fixtures.h"
 #include "composite_ocr_engine.h"
@@ -138,8 +139,8 @@ void TestTessaroWindow::startupShowsInitializingThenTheFourStatusLines()
     QVERIFY(window.glossary()->isReady());
     const QStringList lines = status->text().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[0], window.engine()->statusText());
-    QVERIFY2(lines[0].contains(QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf")), qPrintable(lines[0]));
+    QCOMPARE(lines[0], withUnbrokenNames(window.engine()->statusText()));
+    QVERIFY2(window.engine()->statusText().contains(QStringLiteral("Hy-MT2-1.8B-Q4_K_M.gguf")), qPrintable(lines[0]));
     QCOMPARE(lines[1], QStringLiteral("History · 0 entries · local only"));
     QCOMPARE(lines[2], window.glossary()->statusText());
     QCOMPARE(lines[3], QStringLiteral("GPU: no backend detected (CPU suggested, layers 0)"));

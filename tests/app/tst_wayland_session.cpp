@@ -44,7 +44,8 @@ using tessaro::test::FakePortal;
 namespace {
 
 const QString kHintKeys =
-    QStringLiteral("Hotkeys: %1 Translate selection · %2 Screenshot OCR · Close to tray");
+    // The session here has no tray, so a close quits.
+    QStringLiteral("Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits");
 const QString kBindCommand = QStringLiteral(
     "bind the command tessaro --translate-selection or tessaro --screenshot-ocr in your desktop's keyboard settings");
 

@@ -19,7 +19,8 @@ namespace {
 
 const QString kNotReady =
     QStringLiteral("OCR not ready yet; please retry shortly, or check the models/ocr model files.");
-const QString kFullStatus = QStringLiteral("PaddleOCR PP-OCRv4 ONNX \u00b7 det+cls+rec \u00b7 offline");
+const QString kFullStatus =
+    QStringLiteral("PaddleOCR PP-OCRv4 \u00b7 finds text, turns it upright and reads it \u00b7 offline");
 
 RenderedText screen(OcrScript script)
 {
@@ -127,7 +128,9 @@ void TestCompositeOcrEngine::announcesAMissingClassifier()
     QSignalSpy ready(&engine, &CompositeOcrEngine::engineReady);
     engine.startLoading();
     QVERIFY(ready.wait(60000));
-    QCOMPARE(ready.first().first().toString(), QStringLiteral("PaddleOCR PP-OCRv4 ONNX \u00b7 det+rec \u00b7 offline"));
+    QCOMPARE(
+        ready.first().first().toString(),
+        QStringLiteral("PaddleOCR PP-OCRv4 \u00b7 finds and reads text, without the orientation model \u00b7 offline"));
     QVERIFY(engine.isReady());
 }
 

@@ -13,8 +13,10 @@ using namespace tessaro::test;
 
 namespace {
 
-const QString kFullStatus = QStringLiteral("PaddleOCR PP-OCRv4 ONNX \u00b7 det+cls+rec \u00b7 offline");
-const QString kNoClassifierStatus = QStringLiteral("PaddleOCR PP-OCRv4 ONNX \u00b7 det+rec \u00b7 offline");
+const QString kFullStatus =
+    QStringLiteral("PaddleOCR PP-OCRv4 \u00b7 finds text, turns it upright and reads it \u00b7 offline");
+const QString kNoClassifierStatus =
+    QStringLiteral("PaddleOCR PP-OCRv4 \u00b7 finds and reads text, without the orientation model \u00b7 offline");
 // %1: the folder the files are missing from, as a full path.
 const QString kMissingStatus = QStringLiteral("Missing PP-OCRv4 ONNX in %1 (det/rec/keys)");
 const QString kFailedStatus = QStringLiteral("PaddleOCR model load failed");

@@ -13,6 +13,8 @@ class TestGpuBackendProbe : public QObject {
 private slots:
     void probe_data();
     void probe();
+    void helpNamesWhatAppliesWhereTheProgramIs_data();
+    void helpNamesWhatAppliesWhereTheProgramIs();
     void exactAndPatternMatchListTheFileOnce();
     void emptyFolderArgumentMeansTheExecutablesFolder();
 };
@@ -80,6 +82,46 @@ void TestGpuBackendProbe::probe()
     QCOMPARE(QSet<QString>(r.foundFiles.begin(), r.foundFiles.end()),
              QSet<QString>(expectedFound.begin(), expectedFound.end()));
     QCOMPARE(r.foundFiles.size(), expectedFound.size());
+}
+
+void TestGpuBackendProbe::helpNamesWhatAppliesWhereTheProgramIs_data()
+{
+    QTest::addColumn<QString>("layout"); // the library folder below a temporary root
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("namesTheScript");
+    const QString hintSummary = "GPU: runtime hints found, but no ggml-* backend library";
+    const QString noneSummary = "GPU: no backend detected (CPU suggested, layers 0)";
+    // A build tree has the source checkout's script; an installed program has only its folder.
+    QTest::newRow("build tree") << "build/bin" << QStringList{} << noneSummary << true;
+    QTest::newRow("build tree with a runtime") << "build/bin" << QStringList{"libcudart.so.12"} << hintSummary << true;
+    QTest::newRow("installed") << "usr/lib/tessaro" << QStringList{} << noneSummary << false;
+    QTest::newRow("installed with a runtime")
+        << "usr/lib/tessaro" << QStringList{"libcudart.so.12"} << hintSummary << false;
+}
+
+void TestGpuBackendProbe::helpNamesWhatAppliesWhereTheProgramIs()
+{
+    QFETCH(QString, layout);
+    QFETCH(QStringList, files);
+    QTemporaryDir root;
+    const QString folder = root.filePath(layout);
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : files) {
+        QFile f(QDir(folder).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const GpuProbeResult r = GpuBackendProbe::probe(folder);
+    QTEST(r.summary, "summary");
+    QFETCH(bool, namesTheScript);
+    QCOMPARE(r.details.contains(QStringLiteral("scripts/build_llama_cuda")), namesTheScript);
+    if (!namesTheScript) {
+        QVERIFY2(r.details.contains(QStringLiteral("2. Copy it into ") + QDir::toNativeSeparators(folder)),
+                 qPrintable(r.details));
+        QVERIFY(r.details.contains(QStringLiteral("libggml-cuda.so")));
+        QVERIFY(r.details.contains(QStringLiteral("libggml-vulkan.so")));
+    }
+    QVERIFY(r.details.endsWith(QStringLiteral("\n\nApp folder:\n") + QDir::toNativeSeparators(folder)));
 }
 
 void TestGpuBackendProbe::exactAndPatternMatchListTheFileOnce()
