@@ -8,16 +8,19 @@
 #include "term_base_dialog.h"
 #include "tessaro_window.h"
 #include "theme.h"
+#include "app_test_fixtures.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -40,9 +43,15 @@ constexpr int kLargeSide = 14;
 // The least contrast ratio for text (WCAG AA for normal text).
 constexpr double kReadableContrast = 4.5;
 
+// What the screen shows where the widget's window is: read from the root window, as the tray's
+// notice is a shaped window whose own contents X does not hand out.
 QImage grabOnScreen(QWidget *widget)
 {
-    return widget->screen()->grabWindow(widget->window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area = widget->window()->geometry();
+    return widget->screen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // Whether some kLargeSide square of `image` is light in every pixel.
@@ -111,6 +120,15 @@ QRect areaInWindow(QWidget *child)
     return QRect(child->mapTo(child->window(), QPoint(0, 0)), child->size());
 }
 
+QWidget *visibleTopLevelOfClass(const char *className)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qstrcmp(w->metaObject()->className(), className) == 0 && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
 // Whether the window has been painted: at a point beside its controls (the dialogs' margin, the
 // main window's side bar) the screen shows the background colour of the widget found there.
 bool painted(QWidget *window)
@@ -153,11 +171,15 @@ private slots:
     void aboutBoxLinksAreReadable_data();
     void aboutBoxLinksAreReadable();
     void lineUnderTheSourceEditorIsDarkInDark();
+    void trayNoticeIsThemedAndReadable_data();
+    void trayNoticeIsThemedAndReadable();
 
 private:
     std::unique_ptr<QWidget> makeSubject(const QString &kind);
     QTemporaryDir m_folder;
     std::unique_ptr<TermBase> m_glossary;
+    std::unique_ptr<test::TrayHost> m_trayHost;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
 };
 
 void TestThemeOnScreen::initTestCase()
@@ -182,6 +204,8 @@ void TestThemeOnScreen::init()
 
 void TestThemeOnScreen::cleanupTestCase()
 {
+    m_tray.reset();
+    m_trayHost.reset();
     AppSettings::instance().theme = kLight;
     applyTheme();
 }
@@ -306,6 +330,48 @@ void TestThemeOnScreen::lineUnderTheSourceEditorIsDarkInDark()
             brightest = std::max(brightest, QColor(image.pixel(x, y)).lightness());
     // The line keeps to the dark palette: no light pixel in it.
     QVERIFY2(brightest < kLightLightness, qPrintable(QString::number(brightest)));
+}
+
+void TestThemeOnScreen::trayNoticeIsThemedAndReadable_data()
+{
+    aboutBoxLinksAreReadable_data();
+}
+
+void TestThemeOnScreen::trayNoticeIsThemedAndReadable()
+{
+    QFETCH(int, theme);
+    AppSettings::instance().theme = theme;
+    applyTheme();
+    // One host and icon for both rows: an icon that moves to a new host loses its notice.
+    if (!m_trayHost) {
+        m_trayHost = std::make_unique<test::TrayHost>();
+        m_tray = std::make_unique<QSystemTrayIcon>(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+        m_tray->show();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    // A notice waits for the host to embed the icon: before that it has no place to point at.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_tray->geometry().isEmpty(), 10000);
+    m_tray->showMessage(QStringLiteral("Tessaro"),
+                     QStringLiteral("Minimized to the tray. Click \"Quit Completely\" to actually exit."),
+                     QSystemTrayIcon::Information, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevelOfClass("QBalloonTip") != nullptr, 5000);
+    // The notice deletes itself when it closes.
+    const QPointer<QWidget> balloon = visibleTopLevelOfClass("QBalloonTip");
+    QLabel *message = nullptr;
+    for (QLabel *label : balloon->findChildren<QLabel *>()) {
+        if (label->text().startsWith(QStringLiteral("Minimized")))
+            message = label;
+    }
+    QVERIFY(message);
+    QVERIFY(balloon && QTest::qWaitForWindowExposed(balloon.data()));
+    // The notice is drawn a moment after it is shown: its message text tells when.
+    QTRY_VERIFY_WITH_TIMEOUT(textContrast(grabOnScreen(balloon), areaInWindow(message)) > 1.0, 3000);
+    saveShot(grabOnScreen(balloon), QStringLiteral("tray notice"), theme);
+    QVERIFY2(textContrast(grabOnScreen(balloon), areaInWindow(message)) >= kReadableContrast,
+             qPrintable(QStringLiteral("contrast %1").arg(textContrast(grabOnScreen(balloon), areaInWindow(message)))));
+    if (theme == kDark)
+        QVERIFY(!hasLargeLightArea(grabOnScreen(balloon)));
+    balloon->close();
 }
 
 int main(int argc, char *argv[])

@@ -84,6 +84,7 @@ const QStringList kSelectors = {
     QStringLiteral("QMenu::item"),
     QStringLiteral("QMenu::item:selected"),
     QStringLiteral("QStatusBar"),
+    QStringLiteral("QBalloonTip"),
 };
 
 // The declarations of the rule with exactly this selector, or a null string.
@@ -151,7 +152,7 @@ void TestTheme::sheetHasTheRulesInOrderOneALine()
     QFETCH(QString, palette);
     const QStringList lines =
         tessaro::buildStyleSheet(paletteNamed(palette)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 48);
+    QCOMPARE(lines.size(), kSelectors.size());
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         QVERIFY2(line.endsWith(QStringLiteral(" }")), qPrintable(line));
@@ -221,6 +222,8 @@ void TestTheme::coloursLandInTheirRules_data()
          "background: #5FC0D0; border-color: #5FC0D0;"},
         {"QStatusBar", "background: #FFFFFF; border-top: 1px solid #E0E5EA; color: #6B7C85;",
          "background: #242C33; border-top: 1px solid #33404A; color: #9FB0BA;"},
+        // The tray's notice (Qt's own balloon) would keep its fixed pale yellow under light text.
+        {"QBalloonTip", "background: #FFFFFF; color: #15252B;", "background: #242C33; color: #E6EDF3;"},
     };
     for (const Rule &rule : rules) {
         QTest::addRow("light %s", rule.selector) << "light" << rule.selector << rule.light;
