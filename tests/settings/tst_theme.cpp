@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QSignalSpy>
+#include <QPalette>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -116,6 +118,7 @@ private slots:
     void applyingSetsTheMatchingSheet();
     void appliedSheetStylesTheWidgets_data();
     void appliedSheetStylesTheWidgets();
+    void darkSetsThePaletteOnceAndLightGivesQtsBack();
 };
 
 void TestTheme::init()
@@ -294,6 +297,32 @@ void TestTheme::appliedSheetStylesTheWidgets()
     QTEST(popupTitle->palette().color(QPalette::WindowText), "popupLabel");
     QTEST(label->palette().color(QPalette::WindowText), "label");
     QCOMPARE(primary->palette().color(QPalette::ButtonText), QColor(0xFFFFFF));
+}
+
+void TestTheme::darkSetsThePaletteOnceAndLightGivesQtsBack()
+{
+    AppSettings::instance().theme = 0;
+    tessaro::applyTheme();
+    const QPalette qtsOwn = QApplication::palette();
+    QSignalSpy changes(qApp, &QGuiApplication::paletteChanged);
+
+    AppSettings::instance().theme = 1;
+    tessaro::applyTheme();
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0x1E2429));
+    QCOMPARE(QApplication::palette().color(QPalette::Base), QColor(0x1A2026));
+    QCOMPARE(QApplication::palette().color(QPalette::Link), QColor(0x4FA8B8));
+    QCOMPARE(changes.size(), 1);
+    // The window applies the theme again on every palette change: a repeat must change nothing, or
+    // the two would call each other without end.
+    tessaro::applyTheme();
+    QCOMPARE(changes.size(), 1);
+
+    AppSettings::instance().theme = 0;
+    tessaro::applyTheme();
+    QCOMPARE(changes.size(), 2);
+    QVERIFY(QApplication::palette() == qtsOwn);
+    tessaro::applyTheme();
+    QCOMPARE(changes.size(), 2);
 }
 
 int main(int argc, char *argv[])
