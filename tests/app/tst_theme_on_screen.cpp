@@ -342,7 +342,8 @@ void TestThemeOnScreen::trayNoticeIsThemedAndReadable()
     QFETCH(int, theme);
     AppSettings::instance().theme = theme;
     applyTheme();
-    // One host and icon for both rows: an icon that moves to a new host loses its notice.
+    // One host and icon for both rows: with a host stopped and a new one started in between, the
+    // icon moved over while the second row looked for its notice, which was gone.
     if (!m_trayHost) {
         m_trayHost = std::make_unique<test::TrayHost>();
         m_tray = std::make_unique<QSystemTrayIcon>(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
@@ -352,8 +353,8 @@ void TestThemeOnScreen::trayNoticeIsThemedAndReadable()
     // A notice waits for the host to embed the icon: before that it has no place to point at.
     QTRY_VERIFY_WITH_TIMEOUT(!m_tray->geometry().isEmpty(), 10000);
     m_tray->showMessage(QStringLiteral("Tessaro"),
-                     QStringLiteral("Minimized to the tray. Click \"Quit Completely\" to actually exit."),
-                     QSystemTrayIcon::Information, 10000);
+                        QStringLiteral("Minimized to the tray. Click \"Quit Completely\" to actually exit."),
+                        QSystemTrayIcon::Information, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevelOfClass("QBalloonTip") != nullptr, 5000);
     // The notice deletes itself when it closes.
     const QPointer<QWidget> balloon = visibleTopLevelOfClass("QBalloonTip");
