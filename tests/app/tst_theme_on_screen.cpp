@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -233,6 +234,14 @@ std::unique_ptr<QWidget> TestThemeOnScreen::makeSubject(const QString &kind)
         dialog->setValue(40);
         return dialog;
     }
+    if (kind == QLatin1String("password prompt")) {
+        // The prompt of the encrypted history export.
+        auto prompt = std::make_unique<QInputDialog>();
+        prompt->setWindowTitle(QStringLiteral("Export history"));
+        prompt->setLabelText(QStringLiteral("Password:"));
+        prompt->setTextEchoMode(QLineEdit::Password);
+        return prompt;
+    }
     if (kind == QLatin1String("scrolled text")) {
         // Scroll bars of both directions, as every editor and list of the program shows them.
         auto dialog = std::make_unique<QDialog>();
@@ -257,7 +266,7 @@ void TestThemeOnScreen::everyDialogIsThemedThroughout_data()
     QTest::addColumn<int>("theme");
     QTest::addColumn<bool>("lightAreaExpected");
     for (const char *kind : {"settings dialog", "glossary dialog", "message box", "about box", "progress dialog",
-                             "scrolled text", "main window"}) {
+                             "password prompt", "scrolled text", "main window"}) {
         QTest::addRow("%s, dark", kind) << QString::fromLatin1(kind) << kDark << false;
         // The light theme keeps its light surfaces; this also shows that the check sees them.
         QTest::addRow("%s, light", kind) << QString::fromLatin1(kind) << kLight << true;
