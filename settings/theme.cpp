@@ -4,7 +4,9 @@
 #include "system_color_scheme.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFile>
+#include <QPalette>
 
 namespace tessaro {
 
@@ -49,11 +51,77 @@ void setApplicationStyleSheet(const ThemePalette &palette)
         app->setStyleSheet(sheet);
 }
 
+// The colour of placeholder %`slot` (1..24).
+QColor slotColor(const ThemePalette &palette, int slot)
+{
+    return QColor(palette.colors[slot - 1]);
+}
+
+// What the sheet has no rule for (tables and their headers, spin boxes, progress bars, scroll bars,
+// message and about boxes, their links, the shading of the line under the source editor) is drawn
+// by the style from the application palette, which is light by default: in dark it is built from
+// the same colours as the sheet.
+QPalette darkWidgetPalette()
+{
+    const ThemePalette &colors = darkThemePalette();
+    const auto c = [&colors](int slot) { return slotColor(colors, slot); };
+    QPalette palette(c(5), c(1));
+    palette.setColor(QPalette::WindowText, c(8));
+    palette.setColor(QPalette::Base, c(18));
+    palette.setColor(QPalette::AlternateBase, c(5));
+    palette.setColor(QPalette::Text, c(19));
+    palette.setColor(QPalette::Button, c(5));
+    palette.setColor(QPalette::ButtonText, c(8));
+    palette.setColor(QPalette::BrightText, QColor(Qt::white));
+    palette.setColor(QPalette::PlaceholderText, c(9));
+    palette.setColor(QPalette::ToolTipBase, c(5));
+    palette.setColor(QPalette::ToolTipText, c(8));
+    palette.setColor(QPalette::Highlight, c(15));
+    palette.setColor(QPalette::HighlightedText, c(19));
+    palette.setColor(QPalette::Link, c(7));
+    palette.setColor(QPalette::LinkVisited, c(22));
+    // The bevel roles: a sunken line or frame is drawn in Dark over Light, both close to the
+    // window colour here instead of black over white.
+    palette.setColor(QPalette::Light, c(17));
+    palette.setColor(QPalette::Midlight, c(16));
+    palette.setColor(QPalette::Mid, c(6));
+    palette.setColor(QPalette::Dark, c(2));
+    palette.setColor(QPalette::Shadow, QColor(Qt::black));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, c(10));
+    palette.setColor(QPalette::Disabled, QPalette::Base, c(1));
+    palette.setColor(QPalette::Disabled, QPalette::Button, c(1));
+    return palette;
+}
+
+void setApplicationPalette(ColorScheme scheme)
+{
+    // Set only when it changes: each set sends every widget a palette change, and the window
+    // applies the theme again on those.
+    static bool darkSet = false;
+    if (scheme == ColorScheme::Dark) {
+        const QPalette palette = darkWidgetPalette();
+        if (!darkSet || QApplication::palette() != palette)
+            QApplication::setPalette(palette);
+        darkSet = true;
+    } else if (darkSet) {
+        // An empty palette gives the style's own light one back.
+        QApplication::setPalette(QPalette());
+        darkSet = false;
+    }
+}
+
+void applyScheme(ColorScheme scheme)
+{
+    setApplicationPalette(scheme);
+    setApplicationStyleSheet(paletteFor(scheme));
+}
+
 void onSystemColorSchemeChanged(ColorScheme scheme)
 {
     // The desktop's choice counts only while the user follows it.
     if (AppSettings::instance().theme == kFollowSystemTheme)
-        setApplicationStyleSheet(paletteFor(scheme));
+        applyScheme(scheme);
 }
 
 } // namespace
@@ -98,7 +166,7 @@ void applyTheme()
         followSystemColorScheme(&onSystemColorSchemeChanged);
         scheme = readSystemColorScheme();
     }
-    setApplicationStyleSheet(paletteFor(scheme));
+    applyScheme(scheme);
 }
 
 } // namespace tessaro

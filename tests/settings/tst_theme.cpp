@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QSignalSpy>
+#include <QPalette>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -84,6 +86,7 @@ const QStringList kSelectors = {
     QStringLiteral("QMenu::item"),
     QStringLiteral("QMenu::item:selected"),
     QStringLiteral("QStatusBar"),
+    QStringLiteral("QBalloonTip"),
 };
 
 // The declarations of the rule with exactly this selector, or a null string.
@@ -115,6 +118,7 @@ private slots:
     void applyingSetsTheMatchingSheet();
     void appliedSheetStylesTheWidgets_data();
     void appliedSheetStylesTheWidgets();
+    void darkSetsThePaletteOnceAndLightGivesQtsBack();
 };
 
 void TestTheme::init()
@@ -151,7 +155,7 @@ void TestTheme::sheetHasTheRulesInOrderOneALine()
     QFETCH(QString, palette);
     const QStringList lines =
         tessaro::buildStyleSheet(paletteNamed(palette)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 48);
+    QCOMPARE(lines.size(), kSelectors.size());
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         QVERIFY2(line.endsWith(QStringLiteral(" }")), qPrintable(line));
@@ -221,6 +225,8 @@ void TestTheme::coloursLandInTheirRules_data()
          "background: #5FC0D0; border-color: #5FC0D0;"},
         {"QStatusBar", "background: #FFFFFF; border-top: 1px solid #E0E5EA; color: #6B7C85;",
          "background: #242C33; border-top: 1px solid #33404A; color: #9FB0BA;"},
+        // The tray's notice (Qt's own balloon) would keep its fixed pale yellow under light text.
+        {"QBalloonTip", "background: #FFFFFF; color: #15252B;", "background: #242C33; color: #E6EDF3;"},
     };
     for (const Rule &rule : rules) {
         QTest::addRow("light %s", rule.selector) << "light" << rule.selector << rule.light;
@@ -291,6 +297,32 @@ void TestTheme::appliedSheetStylesTheWidgets()
     QTEST(popupTitle->palette().color(QPalette::WindowText), "popupLabel");
     QTEST(label->palette().color(QPalette::WindowText), "label");
     QCOMPARE(primary->palette().color(QPalette::ButtonText), QColor(0xFFFFFF));
+}
+
+void TestTheme::darkSetsThePaletteOnceAndLightGivesQtsBack()
+{
+    AppSettings::instance().theme = 0;
+    tessaro::applyTheme();
+    const QPalette qtsOwn = QApplication::palette();
+    QSignalSpy changes(qApp, &QGuiApplication::paletteChanged);
+
+    AppSettings::instance().theme = 1;
+    tessaro::applyTheme();
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0x1E2429));
+    QCOMPARE(QApplication::palette().color(QPalette::Base), QColor(0x1A2026));
+    QCOMPARE(QApplication::palette().color(QPalette::Link), QColor(0x4FA8B8));
+    QCOMPARE(changes.size(), 1);
+    // The window applies the theme again on every palette change: a repeat must change nothing, or
+    // the two would call each other without end.
+    tessaro::applyTheme();
+    QCOMPARE(changes.size(), 1);
+
+    AppSettings::instance().theme = 0;
+    tessaro::applyTheme();
+    QCOMPARE(changes.size(), 2);
+    QVERIFY(QApplication::palette() == qtsOwn);
+    tessaro::applyTheme();
+    QCOMPARE(changes.size(), 2);
 }
 
 int main(int argc, char *argv[])
