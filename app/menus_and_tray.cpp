@@ -212,6 +212,16 @@ void Tessaro::showFromTray()
 void Tessaro::onOpenSettings()
 {
     SettingsDialog dialog(this);
+    // While a hotkey editor records keys our own hotkeys stay out of the way (see the signal).
+    connect(&dialog, &SettingsDialog::hotkeyEditingChanged, this, [this](bool editing) {
+        m_hotkeys->setSuspended(editing);
+        if (editing)
+            return;
+        // A combination another program took while ours was released is lost: the hint says so.
+        m_translateHotkeyRegistered = m_hotkeys->isRegistered(1);
+        m_ocrHotkeyRegistered = m_hotkeys->isRegistered(2);
+        updateHotkeyHint();
+    });
     if (MessageBox::exec(dialog) != QDialog::Accepted)
         return;
     AppSettings &settings = AppSettings::instance();

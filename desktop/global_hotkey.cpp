@@ -46,7 +46,7 @@ GlobalHotkey::GlobalHotkey(QObject *parent)
     , m_grabber(HotkeyGrabber::create())
 {
     m_grabber->onActivated = [this](int id) {
-        if (m_registered.contains(id))
+        if (!m_suspended && m_registered.contains(id))
             emit activated(id);
     };
     m_grabber->onPortalStateChanged = [this] { emit portalStateChanged(); };
@@ -87,7 +87,10 @@ bool GlobalHotkey::registerHotkey(int id, Qt::KeyboardModifiers modifiers, int k
     unregisterHotkey(id);
     if (!m_grabber->grab(id, modifiers, key))
         return false;
-    m_registered.insert(id, true);
+    m_registered.insert(id, {modifiers, key});
+    // Taken to learn whether the system accepts it, and given back until the resume.
+    if (grabsReleased())
+        m_grabber->release(id);
     return true;
 }
 
@@ -96,7 +99,36 @@ void GlobalHotkey::unregisterHotkey(int id)
     // Ids this object did not bind never reach the system.
     if (!m_registered.remove(id))
         return;
-    m_grabber->release(id);
+    if (!grabsReleased())
+        m_grabber->release(id);
+}
+
+bool GlobalHotkey::grabsReleased() const
+{
+    return m_suspended && m_grabber->route() == Route::KeyGrab;
+}
+
+void GlobalHotkey::setSuspended(bool suspended)
+{
+    if (suspended == m_suspended)
+        return;
+    if (m_grabber->route() != Route::KeyGrab) {
+        m_suspended = suspended;
+        return;
+    }
+    const QList<int> ids = m_registered.keys();
+    if (suspended) {
+        for (int id : ids)
+            m_grabber->release(id);
+        m_suspended = true;
+        return;
+    }
+    m_suspended = false;
+    for (int id : ids) {
+        const Combination combination = m_registered.value(id);
+        if (!m_grabber->grab(id, combination.modifiers, combination.key))
+            m_registered.remove(id);
+    }
 }
 
 void GlobalHotkey::unregisterAll()
@@ -109,7 +141,7 @@ void GlobalHotkey::unregisterAll()
 bool GlobalHotkey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     const std::optional<int> id = m_grabber->pressedId(eventType, message);
-    if (!id || !m_registered.contains(*id))
+    if (!id || m_suspended || !m_registered.contains(*id))
         return false;
     // The receivers run before the filter returns; the press goes no further into Qt.
     emit activated(*id);

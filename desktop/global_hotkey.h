@@ -47,6 +47,14 @@ public:
     void unregisterHotkey(int id);
     void unregisterAll();
 
+    // While suspended no press becomes activated(). On the key-grab route the combinations are
+    // released, so that their keys reach the focused window (a hotkey editor must record them, not
+    // fire them); the portal route cannot give keys back, so its activations are ignored. Resuming
+    // takes the combinations again; one that another client took meanwhile stays unregistered.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return m_suspended; }
+    bool isRegistered(int id) const { return m_registered.contains(id); }
+
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 signals:
@@ -54,8 +62,17 @@ signals:
     void portalStateChanged();
 
 private:
+    struct Combination {
+        Qt::KeyboardModifiers modifiers;
+        int key = 0;
+    };
+    // Whether the grabber holds the combinations right now, or gave them back while suspended.
+    bool grabsReleased() const;
+
     std::unique_ptr<HotkeyGrabber> m_grabber;
-    QHash<int, bool> m_registered;
+    // The ids registered, with their combinations, so that a resume can take them again.
+    QHash<int, Combination> m_registered;
+    bool m_suspended = false;
 };
 
 }  // namespace tessaro

@@ -5,6 +5,7 @@
 #include "message_box.h"
 #include "ui_language.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -60,6 +61,26 @@ QKeySequence sequenceFromBinding(const HotkeyBinding &binding)
 QString portableText(const HotkeyBinding &binding)
 {
     return sequenceFromBinding(binding).toString(QKeySequence::PortableText);
+}
+
+QString nativeText(const HotkeyBinding &binding)
+{
+    return sequenceFromBinding(binding).toString(QKeySequence::NativeText);
+}
+
+// Shift alone leaves a key that is typed: taken system-wide, it could no longer be written.
+bool hasCommandModifier(const HotkeyBinding &binding)
+{
+    return (binding.modifiers & int32_t(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+}
+
+// Copy, paste, cut, undo, select all and save, and their Shift forms (redo, paste as plain text, ...):
+// taken as a global hotkey, they would stop working in every application.
+bool isEditingKey(const HotkeyBinding &binding)
+{
+    static const QList<int32_t> keys = {Qt::Key_C, Qt::Key_V, Qt::Key_X, Qt::Key_Z, Qt::Key_A, Qt::Key_S};
+    const int32_t ctrl = int32_t(Qt::ControlModifier);
+    return (binding.modifiers == ctrl || binding.modifiers == kControlShift) && keys.contains(binding.key);
 }
 
 } // namespace
@@ -146,6 +167,30 @@ SettingsDialog::SettingsDialog(QWidget *parent, const QString &probeFolder)
 
     m_initialThemeIndex = m_theme->currentIndex();
     m_initialLanguage = settings.language;
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        const auto within = [now](QWidget *editor) { return now && (now == editor || editor->isAncestorOf(now)); };
+        setEditingHotkey(isVisible() && (within(m_translateHotkey) || within(m_ocrHotkey)));
+    });
+}
+
+SettingsDialog::~SettingsDialog()
+{
+    setEditingHotkey(false);
+}
+
+void SettingsDialog::hideEvent(QHideEvent *event)
+{
+    setEditingHotkey(false);
+    QDialog::hideEvent(event);
+}
+
+void SettingsDialog::setEditingHotkey(bool editing)
+{
+    if (editing == m_editingHotkey)
+        return;
+    m_editingHotkey = editing;
+    emit hotkeyEditingChanged(editing);
 }
 
 void SettingsDialog::setUrlOpener(UrlOpener opener)
@@ -192,9 +237,42 @@ void SettingsDialog::onOpenAppDir()
         QDesktopServices::openUrl(folder);
 }
 
+bool SettingsDialog::hotkeysAcceptable(const HotkeyBinding &translate, const HotkeyBinding &ocr)
+{
+    const struct {
+        const HotkeyBinding &binding;
+        QKeySequenceEdit *editor;
+        QString name;
+    } hotkeys[] = {{translate, m_translateHotkey, tr("Translate selection")}, {ocr, m_ocrHotkey, tr("Screenshot OCR")}};
+    const auto refuse = [this](QKeySequenceEdit *editor, const QString &text) {
+        MessageBox::warning(this, tr("Hotkey not saved"), text);
+        editor->setFocus(Qt::OtherFocusReason);
+        return false;
+    };
+    for (const auto &hotkey : hotkeys) {
+        if (!hasCommandModifier(hotkey.binding))
+            return refuse(hotkey.editor, tr("The hotkey for \"%1\" needs Ctrl, Alt or Meta: Shift alone would take "
+                                            "a key away from typing.")
+                                             .arg(hotkey.name));
+        if (isEditingKey(hotkey.binding))
+            return refuse(hotkey.editor, tr("%1 is an editing key that every application needs. Choose another "
+                                            "combination for \"%2\".")
+                                             .arg(nativeText(hotkey.binding), hotkey.name));
+    }
+    if (translate == ocr)
+        return refuse(m_ocrHotkey,
+                      tr("Both hotkeys are %1. Choose a different combination for each.").arg(nativeText(ocr)));
+    return true;
+}
+
 void SettingsDialog::onAccept()
 {
     AppSettings &settings = AppSettings::instance();
+    // Checked before anything is asked or stored: a refusal leaves the dialog open as it was.
+    const HotkeyBinding translate = bindingFromSequence(m_translateHotkey->keySequence(), defaultTranslateHotkey());
+    const HotkeyBinding ocr = bindingFromSequence(m_ocrHotkey->keySequence(), defaultOcrHotkey());
+    if (!hotkeysAcceptable(translate, ocr))
+        return;
     const int previousLayers = settings.gpuLayers;
     const QString previousTranslate = portableText(settings.translateHotkey);
     const QString previousOcr = portableText(settings.ocrHotkey);
@@ -213,8 +291,8 @@ void SettingsDialog::onAccept()
         m_gpuLayers->setValue(layers);
     }
     settings.gpuLayers = std::clamp(layers, 0, kMaxStoredLayers);
-    settings.translateHotkey = bindingFromSequence(m_translateHotkey->keySequence(), defaultTranslateHotkey());
-    settings.ocrHotkey = bindingFromSequence(m_ocrHotkey->keySequence(), defaultOcrHotkey());
+    settings.translateHotkey = translate;
+    settings.ocrHotkey = ocr;
     settings.theme = m_theme->currentIndex();
     settings.language = m_language->currentData().toString();
     settings.save();

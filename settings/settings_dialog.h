@@ -14,6 +14,8 @@ class QUrl;
 
 namespace tessaro {
 
+struct HotkeyBinding;
+
 // Edits the persistent settings (GPU layers, theme, interface language, the two global hotkeys)
 // and shows what the GPU backend probe found. Accepting stores and saves the values and sets the
 // four flags below; the caller then acts only on what changed:
@@ -29,6 +31,7 @@ public:
     // The probe looks into `probeFolder`; empty (what the program passes) means the application's
     // own folder. Tests point it at a folder of their own to stand in for an installed backend.
     explicit SettingsDialog(QWidget *parent = nullptr, const QString &probeFolder = QString());
+    ~SettingsDialog() override;
 
     // How "Open app folder" hands the folder's URL to the system; by default
     // QDesktopServices::openUrl. Tests replace it to see the URL without starting a file manager;
@@ -42,13 +45,30 @@ public:
     bool themeChanged = false;
     bool languageChanged = false;
 
+    // Whether one of the two hotkey editors has the keyboard focus (and the dialog is shown).
+    bool isEditingHotkey() const { return m_editingHotkey; }
+
+signals:
+    // The global hotkeys must not fire while an editor records keys: their presses would never
+    // reach it, and what they send (a synthetic Ctrl+C) would be recorded instead. The owner of the
+    // hotkeys suspends them on true and resumes them on false, which also comes when the dialog
+    // closes.
+    void hotkeyEditingChanged(bool editing);
+
 public slots:
     void onAccept();
     void onApplySuggestedGpu();
     void onOpenAppDir();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QKeySequenceEdit *createHotkeyEditor(int combination, const QString &objectName);
+    void setEditingHotkey(bool editing);
+    // False, after telling the user and focusing the editor concerned, when the two bindings cannot
+    // be global hotkeys.
+    bool hotkeysAcceptable(const HotkeyBinding &translate, const HotkeyBinding &ocr);
 
     QSpinBox *m_gpuLayers = nullptr;
     QComboBox *m_theme = nullptr;
@@ -63,6 +83,7 @@ private:
     bool m_backendFound = false;
     int m_initialThemeIndex = 0;
     QString m_initialLanguage;
+    bool m_editingHotkey = false;
 };
 
 } // namespace tessaro

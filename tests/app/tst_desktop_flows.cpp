@@ -18,6 +18,9 @@
 #include "tessaro_window.h"
 #include "test_environment.h"
 
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -113,6 +116,7 @@ private slots:
     void recognisedTextWithoutAModelLeavesNoRunningNotice();
     void cancelledScreenshotLeavesAMinimisedWindowMinimised();
     void speakWithNothingToSayShowsWhy();
+    void hotkeyEditorRecordsTheTranslateHotkeyAndCopyingStillWorks();
 
 private:
     // The chain model unless `modelFile` names another.
@@ -426,6 +430,67 @@ void TestDesktopFlows::speakWithNothingToSayShowsWhy()
     window->popup()->showNearCursor();
     QTest::mouseClick(window->popup()->findChild<QPushButton *>(QStringLiteral("speakButton")), Qt::LeftButton);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("No text to speak"));
+}
+
+// The user presses the translate hotkey inside Settings' OCR field: the field records it instead of
+// our hotkey firing (whose synthetic Ctrl+C would land there), OK refuses the duplicate, and once the
+// dialog is gone Ctrl+C still copies in another application while both hotkeys work again.
+void TestDesktopFlows::hotkeyEditorRecordsTheTranslateHotkeyAndCopyingStillWorks()
+{
+    auto window = makeWindow(false);
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QString recorded;
+    bool suspendedWhileEditing = false;
+    bool openAfterOk = false;
+    QList<MessageBox::Shown> shown;
+    MessageBox::setDialogHandler([&](QDialog &dialog) {
+        auto *ocr = dialog.findChild<QKeySequenceEdit *>(QStringLiteral("ocrHotkey"));
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        dialog.show();
+        if (!ocr || !buttons || !QTest::qWaitForWindowActive(&dialog))
+            return int(QDialog::Rejected);
+        ocr->setFocus();
+        suspendedWhileEditing = QTest::qWaitFor([&] { return window->hotkeys()->isSuspended(); }, 5000);
+        press(QStringLiteral("ctrl+shift+t"));
+        QTest::qWaitFor(
+            [&] {
+                return !ocr->keySequence().isEmpty() &&
+                       ocr->keySequence() != QKeySequence(QStringLiteral("Ctrl+Shift+O"));
+            },
+            5000);
+        recorded = ocr->keySequence().toString(QKeySequence::PortableText);
+        QSignalSpy finished(ocr, &QKeySequenceEdit::editingFinished);
+        finished.wait(5000);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        shown = MessageBox::takeShown();
+        openAfterOk = dialog.isVisible();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        return dialog.result();
+    });
+    auto noHandler = qScopeGuard([] { MessageBox::setDialogHandler({}); });
+    window->onOpenSettings();
+
+    QVERIFY(suspendedWhileEditing);
+    QCOMPARE(recorded, QStringLiteral("Ctrl+Shift+T"));
+    QVERIFY(openAfterOk);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text,
+             QStringLiteral("Both hotkeys are Ctrl+Shift+T. Choose a different combination for each."));
+    QCOMPARE(AppSettings::instance().ocrHotkey, defaultOcrHotkey());
+    QVERIFY(!window->hotkeys()->isSuspended());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before the copy"));
+    DesktopPeer peer({QStringLiteral("--select"), QStringLiteral("Copied in another application")});
+    QVERIFY(peer.ready());
+    QVERIFY(press(QStringLiteral("ctrl+c")));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("Copied in another application"),
+                              5000);
+
+    StatusRecorder status(window->statusBar());
+    QVERIFY(press(QStringLiteral("ctrl+shift+o")));
+    QTRY_VERIFY_WITH_TIMEOUT(window->screenshotCapture()->isCapturing(), 5000);
+    QVERIFY(press(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Screenshot cancelled")), 5000);
 }
 
 TESSARO_TEST_MAIN(TestDesktopFlows)

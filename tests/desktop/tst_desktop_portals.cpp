@@ -13,6 +13,8 @@
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
@@ -81,6 +83,7 @@ private slots:
     void activationEmitsTheShortcutsId();
     void aNewCombinationClosesTheOldSessionAndBindsInANewOne();
     void triggersChangedInTheDesktopAreTakenOver();
+    void activationsWhileSuspendedAreIgnored();
     void aRefusedBindingIsReported();
     void aMissingPortalIsReported();
     void thePortalsPictureGoesUnderTheOverlayAndTheDragCropsIt();
@@ -186,6 +189,37 @@ void TestDesktopPortals::triggersChangedInTheDesktopAreTakenOver()
     portal->send(QStringLiteral("change translate-selection LOGO+y"));
     QVERIFY(changed.wait(5000));
     QCOMPARE(hotkeys.portalTriggers().value(1), QStringLiteral("LOGO+y"));
+}
+
+// The portal cannot hand the keys back to a hotkey editor, so while suspended its activations
+// are dropped; the binding itself stays, and the next activation after the resume counts again.
+void TestDesktopPortals::activationsWhileSuspendedAreIgnored()
+{
+    auto portal = startPortal({});
+    QVERIFY(portal->ready());
+    GlobalHotkey hotkeys;
+    hotkeys.registerHotkey(1, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T);
+    hotkeys.registerHotkey(2, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O);
+    QVERIFY(waitForState(hotkeys, GlobalHotkey::PortalState::Bound));
+    QSignalSpy activated(&hotkeys, &GlobalHotkey::activated);
+
+    hotkeys.setSuspended(true);
+    portal->send(QStringLiteral("activate screenshot-ocr"));
+    QVERIFY(portal->waitForLine(QStringLiteral("emitted")));
+    // A round trip to the portal on the same connection: its reply comes after the signal, so the
+    // signal has been handed to this thread (while suspended) once the queued events are processed.
+    const QDBusMessage ping = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    QVERIFY(ping.type() == QDBusMessage::ReplyMessage || ping.type() == QDBusMessage::ErrorMessage);
+    QCoreApplication::processEvents();
+    hotkeys.setSuspended(false);
+
+    portal->send(QStringLiteral("activate translate-selection"));
+    QVERIFY(activated.wait(5000));
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(activated.first().first().toInt(), 1);
+    QCOMPARE(hotkeys.portalState(), GlobalHotkey::PortalState::Bound);
 }
 
 void TestDesktopPortals::aRefusedBindingIsReported()

@@ -91,6 +91,9 @@ private slots:
     void keysWithoutAGrabbableKeyFail();
     void grabsFollowAChangedKeyboardMapping();
     void unregisterAllReleasesEverything();
+    void suspendingReleasesTheGrabsAndResumingTakesThemAgain_data();
+    void suspendingReleasesTheGrabsAndResumingTakesThemAgain();
+    void aCombinationTakenWhileSuspendedIsLostOnResume();
 };
 
 void TestGlobalHotkey::initTestCase()
@@ -266,6 +269,78 @@ void TestGlobalHotkey::unregisterAllReleasesEverything()
         QVERIFY(!other.grab(kCtrlShift, t));
     }
     QVERIFY(other.grab(kCtrlShift, t));
+}
+
+void TestGlobalHotkey::suspendingReleasesTheGrabsAndResumingTakesThemAgain_data()
+{
+    QTest::addColumn<bool>("registerWhileSuspended");
+    QTest::newRow("registered, then suspended") << false;
+    QTest::newRow("registered while suspended") << true;
+}
+
+// A hotkey editor must receive the keys of our own hotkeys: while suspended, another client can take
+// the combinations and their presses fire nothing; resuming holds them again.
+void TestGlobalHotkey::suspendingReleasesTheGrabsAndResumingTakesThemAgain()
+{
+    QFETCH(bool, registerWhileSuspended);
+    const xcb_keycode_t t = keycodeOf(QStringLiteral("t"));
+    const xcb_keycode_t o = keycodeOf(QStringLiteral("o"));
+    QVERIFY(t != 0 && o != 0);
+    GlobalHotkey hotkeys;
+    QSignalSpy activated(&hotkeys, &GlobalHotkey::activated);
+    const auto registerBoth = [&hotkeys] {
+        return hotkeys.registerHotkey(1, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T) &&
+               hotkeys.registerHotkey(2, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O);
+    };
+    if (!registerWhileSuspended)
+        QVERIFY(registerBoth());
+    hotkeys.setSuspended(true);
+    QVERIFY(hotkeys.isSuspended());
+    if (registerWhileSuspended)
+        QVERIFY(registerBoth());
+    QVERIFY(hotkeys.isRegistered(1) && hotkeys.isRegistered(2));
+
+    OtherClient other;
+    QVERIFY2(other.grab(kCtrlShift, t), "Ctrl+Shift+T is still held while suspended");
+    other.ungrab(kCtrlShift, t);
+    QVERIFY2(other.grab(kCtrlShift | XCB_MOD_MASK_2, o), "Ctrl+Shift+O is still held while suspended");
+    other.ungrab(kCtrlShift | XCB_MOD_MASK_2, o);
+    QVERIFY(press(QStringLiteral("ctrl+shift+t")));
+
+    hotkeys.setSuspended(false);
+    QVERIFY(!hotkeys.isSuspended());
+    QVERIFY(!other.grab(kCtrlShift, t));
+    // X delivers the presses in order: had the one made while suspended fired, it would come first.
+    QVERIFY(press(QStringLiteral("ctrl+shift+o")));
+    QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, 5000);
+    QCOMPARE(activated.first().first().toInt(), 2);
+    QVERIFY(press(QStringLiteral("ctrl+shift+t")));
+    QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 2, 5000);
+    QCOMPARE(activated.last().first().toInt(), 1);
+}
+
+void TestGlobalHotkey::aCombinationTakenWhileSuspendedIsLostOnResume()
+{
+    const xcb_keycode_t t = keycodeOf(QStringLiteral("t"));
+    QVERIFY(t != 0);
+    GlobalHotkey hotkeys;
+    QSignalSpy activated(&hotkeys, &GlobalHotkey::activated);
+    QVERIFY(hotkeys.registerHotkey(1, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T));
+    QVERIFY(hotkeys.registerHotkey(2, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O));
+    hotkeys.setSuspended(true);
+    OtherClient other;
+    QVERIFY(other.grab(kCtrlShift, t));
+    hotkeys.setSuspended(false);
+
+    QVERIFY(!hotkeys.isRegistered(1));
+    QVERIFY(hotkeys.isRegistered(2));
+    // Nothing of the lost one is held: once the other program lets go, it is free for anyone.
+    other.ungrab(kCtrlShift, t);
+    OtherClient third;
+    QVERIFY(third.grab(kCtrlShift | XCB_MOD_MASK_LOCK, t));
+    QVERIFY(press(QStringLiteral("ctrl+shift+o")));
+    QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, 5000);
+    QCOMPARE(activated.first().first().toInt(), 2);
 }
 
 TESSARO_TEST_MAIN(TestGlobalHotkey)

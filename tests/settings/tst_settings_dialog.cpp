@@ -200,6 +200,9 @@ private slots:
     void clearedHotkeyStoresTheDefault_data();
     void clearedHotkeyStoresTheDefault();
     void editorKeepsOnlyTheFirstCombination();
+    void refusedHotkeysKeepTheDialogOpenAndStoreNothing_data();
+    void refusedHotkeysKeepTheDialogOpenAndStoreNothing();
+    void focusInAHotkeyEditorIsReported();
     void eachFlagFollowsItsOwnChange_data();
     void eachFlagFollowsItsOwnChange();
     void languageComboListsTheTable();
@@ -430,6 +433,13 @@ void TestSettingsDialog::typedHotkeyIsStored_data()
     QTest::newRow("ocr: Ctrl+Alt+P is kept")
         << QStringLiteral("ocr") << int(Qt::Key_P) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)
         << HotkeyBinding{kCtrl | kAlt, Qt::Key_P};
+    // C with Ctrl and Alt copies nowhere, and Meta counts as much as Ctrl.
+    QTest::newRow("translate: Ctrl+Alt+C is kept")
+        << QStringLiteral("translate") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)
+        << HotkeyBinding{kCtrl | kAlt, Qt::Key_C};
+    QTest::newRow("ocr: Meta+Shift+F8 is kept")
+        << QStringLiteral("ocr") << int(Qt::Key_F8) << Qt::KeyboardModifiers(Qt::MetaModifier | Qt::ShiftModifier)
+        << HotkeyBinding{int(Qt::MetaModifier) | kShift, Qt::Key_F8};
 }
 
 void TestSettingsDialog::typedHotkeyIsStored()
@@ -485,6 +495,123 @@ void TestSettingsDialog::editorKeepsOnlyTheFirstCombination()
     QCOMPARE(d.ocrHotkey->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
     d.clickOk();
     QCOMPARE(storedHotkey(QStringLiteral("hotkey/ocr")), (HotkeyBinding{kCtrl | kAlt, Qt::Key_A}));
+}
+
+void TestSettingsDialog::refusedHotkeysKeepTheDialogOpenAndStoreNothing_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("message");
+
+    const auto shiftOnly = [](const QString &name) {
+        return QStringLiteral("The hotkey for \"%1\" needs Ctrl, Alt or Meta: Shift alone would take a key away "
+                              "from typing.")
+            .arg(name);
+    };
+    const auto editingKey = [](const QString &keys, const QString &name) {
+        return QStringLiteral("%1 is an editing key that every application needs. Choose another combination for "
+                              "\"%2\".")
+            .arg(keys, name);
+    };
+    const QString translate = QStringLiteral("Translate selection");
+    const QString ocr = QStringLiteral("Screenshot OCR");
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+    QTest::newRow("translate: Shift+F8") << QStringLiteral("translate") << int(Qt::Key_F8)
+                                         << Qt::KeyboardModifiers(Qt::ShiftModifier) << shiftOnly(translate);
+    QTest::newRow("ocr: Shift+K") << QStringLiteral("ocr") << int(Qt::Key_K) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                  << shiftOnly(ocr);
+    QTest::newRow("translate: Ctrl+C") << QStringLiteral("translate") << int(Qt::Key_C) << ctrl
+                                       << editingKey(QStringLiteral("Ctrl+C"), translate);
+    QTest::newRow("ocr: Ctrl+C") << QStringLiteral("ocr") << int(Qt::Key_C) << ctrl
+                                 << editingKey(QStringLiteral("Ctrl+C"), ocr);
+    QTest::newRow("ocr: Ctrl+V") << QStringLiteral("ocr") << int(Qt::Key_V) << ctrl
+                                 << editingKey(QStringLiteral("Ctrl+V"), ocr);
+    QTest::newRow("translate: Ctrl+X") << QStringLiteral("translate") << int(Qt::Key_X) << ctrl
+                                       << editingKey(QStringLiteral("Ctrl+X"), translate);
+    QTest::newRow("translate: Ctrl+Z") << QStringLiteral("translate") << int(Qt::Key_Z) << ctrl
+                                       << editingKey(QStringLiteral("Ctrl+Z"), translate);
+    QTest::newRow("ocr: Ctrl+A") << QStringLiteral("ocr") << int(Qt::Key_A) << ctrl
+                                 << editingKey(QStringLiteral("Ctrl+A"), ocr);
+    QTest::newRow("translate: Ctrl+S") << QStringLiteral("translate") << int(Qt::Key_S) << ctrl
+                                       << editingKey(QStringLiteral("Ctrl+S"), translate);
+    QTest::newRow("ocr: Ctrl+Shift+Z") << QStringLiteral("ocr") << int(Qt::Key_Z) << ctrlShift
+                                       << editingKey(QStringLiteral("Ctrl+Shift+Z"), ocr);
+    QTest::newRow("translate: Ctrl+Shift+V") << QStringLiteral("translate") << int(Qt::Key_V) << ctrlShift
+                                             << editingKey(QStringLiteral("Ctrl+Shift+V"), translate);
+    QTest::newRow("ocr: the translate combination")
+        << QStringLiteral("ocr") << int(Qt::Key_T) << ctrlShift
+        << QStringLiteral("Both hotkeys are Ctrl+Shift+T. Choose a different combination for each.");
+    QTest::newRow("translate: a bare O, which becomes the OCR combination")
+        << QStringLiteral("translate") << int(Qt::Key_O) << Qt::KeyboardModifiers(Qt::NoModifier)
+        << QStringLiteral("Both hotkeys are Ctrl+Shift+O. Choose a different combination for each.");
+}
+
+// OK with a combination that cannot be a global hotkey says why and keeps the dialog open with
+// nothing stored, before the GPU question (layers without a backend) would be asked.
+void TestSettingsDialog::refusedHotkeysKeepTheDialogOpenAndStoreNothing()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, message);
+
+    const QByteArray before = settingsFileBytes();
+    OpenDialog d(m_noBackend.path());
+    QVERIFY(QTest::qWaitForWindowActive(&d.dialog));
+    d.typeLayers(QStringLiteral("20"));
+    QVERIFY(typeHotkey(d.hotkeyEditor(editor), Qt::Key(key), modifiers));
+    d.clickOk();
+
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Warning);
+    QCOMPARE(shown.first().title, QStringLiteral("Hotkey not saved"));
+    QCOMPARE(shown.first().text, message);
+    QVERIFY(d.dialog.isVisible());
+    QCOMPARE(d.dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(settingsFileBytes(), before);
+    QCOMPARE(flagsSet(d.dialog), QStringList{});
+    // The editor to fix has the focus (which also keeps the hotkeys out of its way).
+    // A duplicate sends the user to the OCR editor, the second of the two.
+    const bool duplicate = message.startsWith(QLatin1String("Both"));
+    QTRY_VERIFY_WITH_TIMEOUT(d.hotkeyEditor(duplicate ? QStringLiteral("ocr") : editor)->hasFocus(), 5000);
+    QVERIFY(d.dialog.isEditingHotkey());
+}
+
+// The owner of the global hotkeys suspends them while either editor has the focus; moving between
+// the editors keeps them suspended, and closing the dialog ends it.
+void TestSettingsDialog::focusInAHotkeyEditorIsReported()
+{
+    OpenDialog d(m_noBackend.path());
+    QSignalSpy changed(&d.dialog, &SettingsDialog::hotkeyEditingChanged);
+    QVERIFY(QTest::qWaitForWindowActive(&d.dialog));
+    const auto reported = [&changed] {
+        QList<bool> values;
+        for (const QList<QVariant> &arguments : std::as_const(changed))
+            values.append(arguments.first().toBool());
+        return values;
+    };
+    d.gpuLayers->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(d.gpuLayers->hasFocus(), 5000);
+    QCOMPARE(reported(), QList<bool>{});
+
+    d.ocrHotkey->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(reported(), QList<bool>{true}, 5000);
+    QVERIFY(d.dialog.isEditingHotkey());
+    d.translateHotkey->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(d.translateHotkey->hasFocus(), 5000);
+    QCOMPARE(reported(), QList<bool>{true});
+    d.theme->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(reported(), (QList<bool>{true, false}), 5000);
+    QVERIFY(!d.dialog.isEditingHotkey());
+
+    d.translateHotkey->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(reported(), (QList<bool>{true, false, true}), 5000);
+    d.dialog.reject();
+    QCOMPARE(reported(), (QList<bool>{true, false, true, false}));
 }
 
 void TestSettingsDialog::eachFlagFollowsItsOwnChange_data()
