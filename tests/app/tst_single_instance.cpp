@@ -84,17 +84,22 @@ qint64 statusKb(qint64 pid, const char *field)
     return -1;
 }
 
-// Connections waiting in the accept queue of the socket listening at `path` (ss's Recv-Q).
-int queuedConnections(const QString &path)
+// Connections waiting in the accept queue of the local socket that process `pid` listens on
+// (ss's Recv-Q); -1 when it listens on none.
+int queuedConnections(qint64 pid)
 {
     QProcess ss;
-    ss.start(QStringLiteral("ss"), {QStringLiteral("-xlnH"), QStringLiteral("src"), path});
+    ss.start(QStringLiteral("ss"), {QStringLiteral("-xlnpH")});
     if (!ss.waitForFinished(5000))
         return -1;
-    const QStringList fields = QString::fromUtf8(ss.readAllStandardOutput())
-                                   .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    // u_str LISTEN <Recv-Q> <Send-Q> <path> ...
-    return fields.size() > 2 ? fields.at(2).toInt() : -1;
+    const QString owner = QStringLiteral("pid=%1,").arg(pid);
+    for (const QString &line : QString::fromUtf8(ss.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        // u_str LISTEN <Recv-Q> <Send-Q> <path> <inode> * 0 users:(("tessaro",pid=<pid>,fd=<fd>))
+        const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (line.contains(owner) && fields.size() > 2)
+            return fields.at(2).toInt();
+    }
+    return -1;
 }
 
 // A connected local socket of this test process (the raw descriptor, so that thousands are cheap).
@@ -185,11 +190,13 @@ private:
 // The `tessaro` executable, killed at the end if still running (and woken first if stopped).
 class Tessaro {
 public:
-    Tessaro(const QProcessEnvironment &env, const QStringList &arguments = {})
+    // `waitForStart` false: the process may still be on its way (two starts at the same moment).
+    Tessaro(const QProcessEnvironment &env, const QStringList &arguments = {}, bool waitForStart = true)
     {
         m_process.setProcessEnvironment(env);
         m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaro"), arguments);
-        m_process.waitForStarted(10000);
+        if (waitForStart)
+            m_process.waitForStarted(10000);
     }
     ~Tessaro()
     {
@@ -404,11 +411,12 @@ void TestSingleInstance::anotherUsersRequestIsRefused()
 
 void TestSingleInstance::twoStartsAtOnceLeaveOneInstance()
 {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 8; ++round) {
         Profile profile;
         const QProcessEnvironment env = profile.environment(true);
-        Tessaro a(env);
-        Tessaro b(env);
+        Tessaro a(env, {}, false);
+        Tessaro b(env, {}, false);
+        QVERIFY(a.process().waitForStarted(10000) && b.process().waitForStarted(10000));
         // One hands over to the other and ends; two that both listen never do.
         QTRY_VERIFY_WITH_TIMEOUT(!a.isRunning() || !b.isRunning(), 30000);
         Tessaro &ended = a.isRunning() ? b : a;
@@ -453,7 +461,7 @@ void TestSingleInstance::aStartWhoseInstanceDiesWhileItWaitsBecomesTheInstance()
     QVERIFY(::kill(pid_t(instance.pid()), SIGSTOP) == 0);
     Tessaro second(profile.environment(true));
     // Its request waits in the stopped instance's queue; then the instance is gone.
-    QVERIFY(QTest::qWaitFor([&] { return queuedConnections(profile.runtimeSocket()) >= 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return queuedConnections(instance.pid()) >= 1; }, 20000));
     instance.process().kill();
     QVERIFY(instance.process().waitForFinished(10000));
 
