@@ -3,7 +3,6 @@
 #include "abandoned_model_copies.h"
 #include "app_settings.h"
 #include "command_action.h"
-#include "message_box.h"
 #include "single_instance.h"
 #include "termination_signals.h"
 #include "tessaro_window.h"
@@ -44,13 +43,6 @@ int runTessaro(QApplication &app)
     switch (instance.start(action, &error)) {
     case SingleInstance::Start::HandedOver:
         return 0;
-    case SingleInstance::Start::PeerNotAnswering:
-        // A second copy beside a stuck one would fight it over the hotkeys and the databases.
-        qWarning("Tessaro: %s", qPrintable(SingleInstance::notAnsweringText()));
-        AppSettings::instance().load();
-        installUiTranslator();
-        MessageBox::warning(nullptr, QStringLiteral("Tessaro"), SingleInstance::notAnsweringText());
-        return 1;
     case SingleInstance::Start::Alone:
         qWarning("Tessaro: a second start will not find this one: %s", qPrintable(error));
         break;

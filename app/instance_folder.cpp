@@ -137,4 +137,27 @@ std::optional<uid_t> peerUidOf(int socketDescriptor)
     return credentials.uid;
 }
 
+namespace {
+FileStamp stampOf(const struct stat &info)
+{
+    return FileStamp{info.st_dev, info.st_ino, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+} // namespace
+
+std::optional<FileStamp> stampOfPath(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return stampOf(info);
+}
+
+std::optional<FileStamp> stampOfDescriptor(int descriptor)
+{
+    struct stat info {};
+    if (descriptor < 0 || ::fstat(descriptor, &info) != 0)
+        return std::nullopt;
+    return stampOf(info);
+}
+
 } // namespace tessaro

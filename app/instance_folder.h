@@ -25,4 +25,24 @@ bool ensureOwnPrivateFolder(const QString &path, QString *error = nullptr);
 // The user id of the process at the other end of a connected local socket (SO_PEERCRED).
 std::optional<uid_t> peerUidOf(int socketDescriptor);
 
+// Which file a name stands for: device, inode and the time of its last change of status, which
+// tells a file made later apart even where the file system gives a freed inode number out again.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    long long changedSeconds = 0;
+    long changedNanoseconds = 0;
+    bool operator==(const FileStamp &other) const
+    {
+        return device == other.device && inode == other.inode && changedSeconds == other.changedSeconds &&
+               changedNanoseconds == other.changedNanoseconds;
+    }
+    bool operator!=(const FileStamp &other) const { return !(*this == other); }
+};
+
+// The file `path` names itself (a link is not followed); none when nothing is there.
+std::optional<FileStamp> stampOfPath(const QString &path);
+// The file an open descriptor refers to, whatever name it has now, if any.
+std::optional<FileStamp> stampOfDescriptor(int descriptor);
+
 } // namespace tessaro

@@ -1,8 +1,8 @@
 // The single-instance hand-over of the real `tessaro` executable under hostile local conditions:
 // another user who takes the shared temporary folder's names first or connects to our socket, two
-// starts at the same moment, a running instance that is stopped or killed while a start waits for
-// it, and floods (a 1 GiB line, 2,000 idle clients, a low descriptor limit) that must leave the
-// instance answering.
+// starts at the same moment, a running instance that is stopped (and taken over from) or killed
+// while a start waits for it, and floods (a 1 GiB line, 2,000 idle clients, a low descriptor limit)
+// that must leave the instance answering.
 #include "desktop_peer_process.h"
 #include "other_local_user.h"
 #include "test_environment.h"
@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -25,6 +26,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using tessaro::test::DesktopPeer;
 using tessaro::test::OtherLocalUser;
 
 namespace {
@@ -62,6 +64,50 @@ QString sessionName()
 {
     return qEnvironmentVariable("DISPLAY").replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")),
                                                    QStringLiteral("_"));
+}
+
+// Top-level window ids (decimal, as xdotool gives them) from the top of the stack down; the test
+// display has no window manager, so these are the programs' own windows.
+QStringList stackingOrder()
+{
+    QString tree;
+    tessaro::test::runXTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}, &tree);
+    QStringList ids;
+    const QRegularExpression child(QStringLiteral("^\\s+0x([0-9a-f]+) "));
+    for (const QString &line : tree.split(QLatin1Char('\n'))) {
+        if (const QRegularExpressionMatch match = child.match(line); match.hasMatch())
+            ids.append(QString::number(match.captured(1).toULong(nullptr, 16)));
+    }
+    return ids;
+}
+
+bool isAbove(const QString &window, const QString &other)
+{
+    const QStringList order = stackingOrder();
+    const qsizetype at = order.indexOf(window);
+    const qsizetype otherAt = order.indexOf(other);
+    return at >= 0 && otherAt >= 0 && at < otherAt;
+}
+
+// The inode a name stands for; -1 when nothing is there.
+qint64 inodeOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_ino) : -1;
+}
+
+// A request that no Tessaro knows is answered "unknown" once the instance's event loop runs.
+QByteArray answerToUnknownRequest(const QString &socketPath)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(5000))
+        return QByteArray();
+    socket.write("no-such-request\n");
+    const QDeadlineTimer bound(20000);
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !bound.hasExpired())
+        socket.waitForReadyRead(int(bound.remainingTime()));
+    return socket.readLine();
 }
 
 int openDescriptorsOf(qint64 pid)
@@ -166,6 +212,10 @@ public:
     QString runtimeSocket() const
     {
         return runtimeFolder() + QStringLiteral("/tessaro/instance-%1.socket").arg(sessionName());
+    }
+    QString runtimeLock() const
+    {
+        return runtimeFolder() + QStringLiteral("/tessaro/instance-%1.lock").arg(sessionName());
     }
 
     QProcessEnvironment environment(bool withRuntimeFolder) const
@@ -289,7 +339,8 @@ private slots:
     void withoutARuntimeFolderAStartKeepsToAFolderOfItsOwn();
     void anotherUsersRequestIsRefused();
     void twoStartsAtOnceLeaveOneInstance();
-    void aStoppedInstanceIsNotJoinedByASecondOne();
+    void aStoppedInstanceIsTakenOverFrom();
+    void twoStartsAgainstAStoppedInstanceLeaveOneNewInstance();
     void aStartWhoseInstanceDiesWhileItWaitsBecomesTheInstance();
     void aFloodLeavesTheInstanceAnswering_data();
     void aFloodLeavesTheInstanceAnswering();
@@ -428,29 +479,91 @@ void TestSingleInstance::twoStartsAtOnceLeaveOneInstance()
     }
 }
 
-void TestSingleInstance::aStoppedInstanceIsNotJoinedByASecondOne()
+void TestSingleInstance::aStoppedInstanceIsTakenOverFrom()
 {
     Profile profile;
-    Tessaro instance(profile.environment(true));
-    QVERIFY(QTest::qWaitFor([&] { return instance.showsMainWindow(); }, 20000));
-    QVERIFY(::kill(pid_t(instance.pid()), SIGSTOP) == 0);
+    const QProcessEnvironment env = profile.environment(true);
+    // Started for a shortcut's action, its window stays in the tray: were it to come up later, that
+    // could only be for a request it missed while it was stopped.
+    Tessaro old(env, {QStringLiteral("--translate-selection")});
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(profile.runtimeSocket()); }, 20000));
+    QCOMPARE(answerToUnknownRequest(profile.runtimeSocket()), QByteArray("unknown\n"));
+    QVERIFY(!old.showsMainWindow());
+    QVERIFY(::kill(pid_t(old.pid()), SIGSTOP) == 0);
 
-    // It gets no answer, cannot take the lock, says so and does not run beside the stopped one.
-    Tessaro second(profile.environment(true));
-    QVERIFY(QTest::qWaitFor(
-        [&] { return visibleWindowNamesOf(second.pid()).contains(QStringLiteral("Tessaro")) || !second.isRunning(); },
-        30000));
-    QVERIFY(second.standardError().contains("Tessaro is already running but does not answer"));
-    QVERIFY(!second.showsMainWindow());
-    second.process().kill();
-    QVERIFY(second.process().waitForFinished(10000));
+    // It gets no answer and becomes the instance, with a main window of its own.
+    Tessaro second(env);
+    QVERIFY(QTest::qWaitFor([&] { return second.showsMainWindow() || !second.isRunning(); }, 40000));
+    QVERIFY2(second.isRunning(), second.standardError().constData());
+    const QString secondWindow = mainWindowIdOf(second.pid());
+    QVERIFY(!secondWindow.isEmpty());
+    const qint64 socketInode = inodeOf(profile.runtimeSocket());
+    const qint64 lockInode = inodeOf(profile.runtimeLock());
+    QVERIFY(socketInode > 0 && lockInode > 0);
 
-    // Woken again, it takes the next start's request.
-    QVERIFY(::kill(pid_t(instance.pid()), SIGCONT) == 0);
-    Tessaro third(profile.environment(true));
-    QTRY_VERIFY_WITH_TIMEOUT(!third.isRunning(), 20000);
-    QCOMPARE(third.process().exitCode(), 0);
-    QVERIFY(instance.isRunning());
+    // A later start hands over to it: its window comes up over another program's, and the start ends.
+    DesktopPeer cover({QStringLiteral("--show"), QStringLiteral("cover")});
+    QVERIFY(cover.ready());
+    const QString coverWindow = QString::number(cover.window());
+    const auto handsOverToSecond = [&] {
+        QVERIFY(tessaro::test::runXTool(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), coverWindow}));
+        QTRY_VERIFY_WITH_TIMEOUT(isAbove(coverWindow, secondWindow), 10000);
+        Tessaro later(env);
+        QTRY_VERIFY_WITH_TIMEOUT(!later.isRunning(), 20000);
+        QCOMPARE(later.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.process().exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(isAbove(secondWindow, coverWindow), 10000);
+        QVERIFY(second.isRunning());
+    };
+    handsOverToSecond();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Woken, the old one drops the requests that waited for it (their senders gave up on it) and
+    // does not take the names back.
+    QVERIFY(::kill(pid_t(old.pid()), SIGCONT) == 0);
+    QVERIFY(QTest::qWaitFor([&] { return queuedConnections(old.pid()) == 0; }, 10000));
+    QVERIFY(!QTest::qWaitFor([&] { return old.showsMainWindow(); }, 3000));
+    QCOMPARE(inodeOf(profile.runtimeSocket()), socketInode);
+    QCOMPARE(inodeOf(profile.runtimeLock()), lockInode);
+    handsOverToSecond();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Ended as a logout ends it, it leaves the new instance's socket and lock file alone.
+    old.process().terminate();
+    QVERIFY(old.process().waitForFinished(20000));
+    QCOMPARE(old.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(inodeOf(profile.runtimeSocket()), socketInode);
+    QCOMPARE(inodeOf(profile.runtimeLock()), lockInode);
+    handsOverToSecond();
+}
+
+void TestSingleInstance::twoStartsAgainstAStoppedInstanceLeaveOneNewInstance()
+{
+    for (int round = 0; round < 3; ++round) {
+        Profile profile;
+        const QProcessEnvironment env = profile.environment(true);
+        Tessaro old(env);
+        QVERIFY(QTest::qWaitFor([&] { return old.showsMainWindow(); }, 20000));
+        QVERIFY(::kill(pid_t(old.pid()), SIGSTOP) == 0);
+        Tessaro a(env, {}, false);
+        Tessaro b(env, {}, false);
+        QVERIFY(a.process().waitForStarted(10000) && b.process().waitForStarted(10000));
+        // One takes over, the other hands over to it and ends; two that both took over never do.
+        QTRY_VERIFY_WITH_TIMEOUT(!a.isRunning() || !b.isRunning(), 60000);
+        Tessaro &ended = a.isRunning() ? b : a;
+        Tessaro &instance = a.isRunning() ? a : b;
+        QCOMPARE(ended.process().exitStatus(), QProcess::NormalExit);
+        QVERIFY2(ended.process().exitCode() == 0, ended.standardError().constData());
+        QVERIFY(QTest::qWaitFor([&] { return instance.showsMainWindow() || !instance.isRunning(); }, 20000));
+        QVERIFY2(instance.isRunning(), instance.standardError().constData());
+        // And the later starts reach it.
+        Tessaro later(env);
+        QTRY_VERIFY_WITH_TIMEOUT(!later.isRunning(), 20000);
+        QCOMPARE(later.process().exitCode(), 0);
+        QVERIFY(instance.isRunning());
+    }
 }
 
 void TestSingleInstance::aStartWhoseInstanceDiesWhileItWaitsBecomesTheInstance()
