@@ -356,8 +356,7 @@ bool SingleInstance::replaceLock(QString *error)
     return true;
 }
 
-SingleInstance::HandOver SingleInstance::handOver(const QString &socketPath, CommandAction action,
-                                                  int answerTimeoutMs)
+SingleInstance::HandOver SingleInstance::handOver(const QString &socketPath, CommandAction action, int answerTimeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
