@@ -40,11 +40,16 @@ int runTessaro(QApplication &app)
     // the same way; with no Tessaro running, this process becomes it and then acts.
     const CommandAction action = commandActionFor(app.arguments());
     SingleInstance instance;
-    if (instance.handOverToRunningInstance(action))
-        return 0;
     QString error;
-    if (!instance.listen(&error))
+    switch (instance.start(action, &error)) {
+    case SingleInstance::Start::HandedOver:
+        return 0;
+    case SingleInstance::Start::Alone:
         qWarning("Tessaro: a second start will not find this one: %s", qPrintable(error));
+        break;
+    case SingleInstance::Start::Instance:
+        break;
+    }
 
     // A logout or `kill` quits as "Quit Completely" does, so that the window's destructor runs; a
     // signal that comes before the window exists waits in the pipe for the event loop.

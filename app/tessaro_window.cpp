@@ -100,7 +100,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     // The side panel's term count follows each change as it is made, also while the glossary
     // dialog is still open over the window.
     connect(m_glossary.get(), &TermBase::changed, this, [this] {
-        m_glossaryStatus = m_glossary->statusText();
+        m_glossaryStatus = [this] { return m_glossary->statusText(); };
         refreshStatusPanel();
     });
     connect(m_ui->navList, &QListWidget::currentRowChanged, this, [this](int row) {

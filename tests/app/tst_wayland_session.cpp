@@ -300,7 +300,7 @@ void TestWaylandSession::commandOptionsReachTheRunningInstance()
     auto window = makeWindow(false);
     window->hide();
     SingleInstance instance;
-    QVERIFY(instance.listen());
+    QCOMPARE(instance.start(CommandAction::Show), SingleInstance::Start::Instance);
     QObject::connect(&instance, &SingleInstance::showRequested, window.get(), &Tessaro::showFromTray);
     QObject::connect(&instance, &SingleInstance::actionRequested, window.get(), &Tessaro::onCommandAction);
     QSignalSpy requested(&instance, &SingleInstance::actionRequested);
