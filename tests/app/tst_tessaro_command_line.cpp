@@ -152,7 +152,7 @@ void TestCommandLine::aRefusedStartLeavesTheRunningInstanceAlone()
     // (the offscreen platform), so an accepted start would hand its "show" over to it.
     SingleInstance running;
     QString error;
-    QVERIFY2(running.listen(&error), qPrintable(error));
+    QVERIFY2(running.start(CommandAction::Show, &error) == SingleInstance::Start::Instance, qPrintable(error));
     QSignalSpy shows(&running, &SingleInstance::showRequested);
 
     QProcess refused;
