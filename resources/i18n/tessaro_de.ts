@@ -105,6 +105,14 @@
         <source>The glossary could not be written, so nothing was imported: %1</source>
         <translation>Das Glossar konnte nicht geschrieben werden, daher wurde nichts importiert: %1</translation>
     </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied</source>
+        <translation>Glossar: %1 von %2 Begriffen angewendet</translation>
+    </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied; missing: %3</source>
+        <translation>Glossar: %1 von %2 Begriffen angewendet; fehlt: %3</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>
@@ -618,6 +626,10 @@ Legen Sie eine funktionierende Modelldatei in %2 ab; Tessaro lädt sie, sobald d
         <source>%1: block %2 of %3: %4</source>
         <translation>%1: Block %2 von %3: %4</translation>
     </message>
+    <message>
+        <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
+        <translation>Tastenkürzel: %1 Auswahl übersetzen · %2 Screenshot-OCR · Schließen des Fensters beendet das Programm</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -888,6 +900,22 @@ Choose &quot;No&quot; to revert to 0.</source>
 Diese Einstellung trotzdem speichern?
 
 Wählen Sie „Nein“, um auf 0 zurückzusetzen.</translation>
+    </message>
+    <message>
+        <source>Hotkey not saved</source>
+        <translation>Tastenkürzel nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The hotkey for &quot;%1&quot; needs Ctrl, Alt or Meta: Shift alone would take a key away from typing.</source>
+        <translation>Das Tastenkürzel für „%1“ braucht Strg, Alt oder Meta: Umschalt allein würde eine Taste beim Tippen wegnehmen.</translation>
+    </message>
+    <message>
+        <source>%1 is an editing key that every application needs. Choose another combination for &quot;%2&quot;.</source>
+        <translation>%1 ist eine Bearbeitungstaste, die jede Anwendung braucht. Wählen Sie für „%2“ eine andere Kombination.</translation>
+    </message>
+    <message>
+        <source>Both hotkeys are %1. Choose a different combination for each.</source>
+        <translation>Beide Tastenkürzel sind %1. Wählen Sie für jedes eine andere Kombination.</translation>
     </message>
 </context>
 <context>

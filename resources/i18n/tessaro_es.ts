@@ -105,6 +105,14 @@
         <source>The glossary could not be written, so nothing was imported: %1</source>
         <translation>No se pudo escribir el glosario, así que no se importó nada: %1</translation>
     </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied</source>
+        <translation>Glosario: %1 de %2 términos aplicados</translation>
+    </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied; missing: %3</source>
+        <translation>Glosario: %1 de %2 términos aplicados; faltan: %3</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>
@@ -618,6 +626,10 @@ Coloque un archivo de modelo válido en %2; Tessaro lo carga en cuanto termina l
         <source>%1: block %2 of %3: %4</source>
         <translation>%1: bloque %2 de %3: %4</translation>
     </message>
+    <message>
+        <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
+        <translation>Atajos: %1 Traducir selección · %2 OCR de captura · Cerrar la ventana sale del programa</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -888,6 +900,22 @@ Choose &quot;No&quot; to revert to 0.</source>
 ¿Guardar este ajuste de todos modos?
 
 Elija «No» para volver a 0.</translation>
+    </message>
+    <message>
+        <source>Hotkey not saved</source>
+        <translation>Atajo no guardado</translation>
+    </message>
+    <message>
+        <source>The hotkey for &quot;%1&quot; needs Ctrl, Alt or Meta: Shift alone would take a key away from typing.</source>
+        <translation>El atajo de «%1» necesita Ctrl, Alt o Meta: Mayús sola quitaría una tecla al escribir.</translation>
+    </message>
+    <message>
+        <source>%1 is an editing key that every application needs. Choose another combination for &quot;%2&quot;.</source>
+        <translation>%1 es una tecla de edición que todas las aplicaciones necesitan. Elija otra combinación para «%2».</translation>
+    </message>
+    <message>
+        <source>Both hotkeys are %1. Choose a different combination for each.</source>
+        <translation>Los dos atajos son %1. Elija una combinación distinta para cada uno.</translation>
     </message>
 </context>
 <context>

@@ -105,6 +105,14 @@
         <source>The glossary could not be written, so nothing was imported: %1</source>
         <translation>Le glossaire n’a pas pu être écrit, rien n’a donc été importé : %1</translation>
     </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied</source>
+        <translation>Glossaire : %1 termes sur %2 appliqués</translation>
+    </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied; missing: %3</source>
+        <translation>Glossaire : %1 termes sur %2 appliqués ; manquants : %3</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>
@@ -618,6 +626,10 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
         <source>%1: block %2 of %3: %4</source>
         <translation>%1 : bloc %2 sur %3 : %4</translation>
     </message>
+    <message>
+        <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
+        <translation>Raccourcis : %1 Traduire la sélection · %2 OCR de capture d'écran · Fermer la fenêtre quitte le programme</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -888,6 +900,22 @@ Choose &quot;No&quot; to revert to 0.</source>
 Enregistrer ce paramètre malgré tout&#xa0;?
 
 Choisissez «&#xa0;Non&#xa0;» pour revenir à 0.</translation>
+    </message>
+    <message>
+        <source>Hotkey not saved</source>
+        <translation>Raccourci non enregistré</translation>
+    </message>
+    <message>
+        <source>The hotkey for &quot;%1&quot; needs Ctrl, Alt or Meta: Shift alone would take a key away from typing.</source>
+        <translation>Le raccourci de « %1 » doit comporter Ctrl, Alt ou Méta : Maj seule retirerait une touche à la saisie.</translation>
+    </message>
+    <message>
+        <source>%1 is an editing key that every application needs. Choose another combination for &quot;%2&quot;.</source>
+        <translation>%1 est une touche d'édition dont chaque application a besoin. Choisissez une autre combinaison pour « %2 ».</translation>
+    </message>
+    <message>
+        <source>Both hotkeys are %1. Choose a different combination for each.</source>
+        <translation>Les deux raccourcis sont %1. Choisissez une combinaison différente pour chacun.</translation>
     </message>
 </context>
 <context>

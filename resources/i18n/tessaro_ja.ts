@@ -105,6 +105,14 @@
         <source>The glossary could not be written, so nothing was imported: %1</source>
         <translation>用語集に書き込めなかったため、何もインポートされませんでした: %1</translation>
     </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied</source>
+        <translation>用語集: %2 語中 %1 語を適用</translation>
+    </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied; missing: %3</source>
+        <translation>用語集: %2 語中 %1 語を適用、未適用: %3</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>
@@ -618,6 +626,10 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>%1: block %2 of %3: %4</source>
         <translation>%1：ブロック %2/%3：%4</translation>
     </message>
+    <message>
+        <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
+        <translation>ホットキー: %1 選択テキストを翻訳 · %2 スクリーンショット OCR · ウィンドウを閉じると終了</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -888,6 +900,22 @@ Choose &quot;No&quot; to revert to 0.</source>
 このまま設定を保存しますか？
 
 「いいえ」を選ぶと 0 に戻します。</translation>
+    </message>
+    <message>
+        <source>Hotkey not saved</source>
+        <translation>ホットキーを保存していません</translation>
+    </message>
+    <message>
+        <source>The hotkey for &quot;%1&quot; needs Ctrl, Alt or Meta: Shift alone would take a key away from typing.</source>
+        <translation>「%1」のホットキーには Ctrl、Alt、Meta のいずれかが必要です。Shift だけでは入力用のキーが使えなくなります。</translation>
+    </message>
+    <message>
+        <source>%1 is an editing key that every application needs. Choose another combination for &quot;%2&quot;.</source>
+        <translation>%1 はどのアプリケーションでも使う編集キーです。「%2」には別の組み合わせを選んでください。</translation>
+    </message>
+    <message>
+        <source>Both hotkeys are %1. Choose a different combination for each.</source>
+        <translation>両方のホットキーが %1 です。それぞれ別の組み合わせを選んでください。</translation>
     </message>
 </context>
 <context>

@@ -105,6 +105,14 @@
         <source>The glossary could not be written, so nothing was imported: %1</source>
         <translation>용어집에 쓸 수 없어 아무것도 가져오지 않았습니다: %1</translation>
     </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied</source>
+        <translation>용어집: %2개 용어 중 %1개 적용</translation>
+    </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied; missing: %3</source>
+        <translation>용어집: %2개 용어 중 %1개 적용, 누락: %3</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>
@@ -618,6 +626,10 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>%1: block %2 of %3: %4</source>
         <translation>%1: 블록 %2/%3: %4</translation>
     </message>
+    <message>
+        <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
+        <translation>단축키: %1 선택 텍스트 번역 · %2 스크린샷 OCR · 창을 닫으면 종료</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -888,6 +900,22 @@ Choose &quot;No&quot; to revert to 0.</source>
 그래도 이 설정을 저장하시겠습니까?
 
 0으로 되돌리려면 &quot;아니요&quot;를 선택하세요.</translation>
+    </message>
+    <message>
+        <source>Hotkey not saved</source>
+        <translation>단축키를 저장하지 않았습니다</translation>
+    </message>
+    <message>
+        <source>The hotkey for &quot;%1&quot; needs Ctrl, Alt or Meta: Shift alone would take a key away from typing.</source>
+        <translation>"%1" 단축키에는 Ctrl, Alt, Meta 중 하나가 필요합니다. Shift만으로는 입력에 쓰는 키를 빼앗게 됩니다.</translation>
+    </message>
+    <message>
+        <source>%1 is an editing key that every application needs. Choose another combination for &quot;%2&quot;.</source>
+        <translation>%1은(는) 모든 애플리케이션에 필요한 편집 키입니다. "%2"에는 다른 조합을 선택하세요.</translation>
+    </message>
+    <message>
+        <source>Both hotkeys are %1. Choose a different combination for each.</source>
+        <translation>두 단축키가 모두 %1입니다. 각각 다른 조합을 선택하세요.</translation>
     </message>
 </context>
 <context>

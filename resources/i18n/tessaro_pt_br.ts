@@ -105,6 +105,14 @@
         <source>The glossary could not be written, so nothing was imported: %1</source>
         <translation>Não foi possível gravar o glossário, então nada foi importado: %1</translation>
     </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied</source>
+        <translation>Glossário: %1 de %2 termos aplicados</translation>
+    </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied; missing: %3</source>
+        <translation>Glossário: %1 de %2 termos aplicados; faltando: %3</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>
@@ -618,6 +626,10 @@ Coloque um arquivo de modelo válido em %2; o Tessaro o carrega assim que a cóp
         <source>%1: block %2 of %3: %4</source>
         <translation>%1: bloco %2 de %3: %4</translation>
     </message>
+    <message>
+        <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
+        <translation>Atalhos: %1 Traduzir seleção · %2 OCR de captura de tela · Fechar a janela encerra o programa</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -888,6 +900,22 @@ Choose &quot;No&quot; to revert to 0.</source>
 Salvar esta configuração mesmo assim?
 
 Escolha &quot;Não&quot; para voltar a 0.</translation>
+    </message>
+    <message>
+        <source>Hotkey not saved</source>
+        <translation>Atalho não salvo</translation>
+    </message>
+    <message>
+        <source>The hotkey for &quot;%1&quot; needs Ctrl, Alt or Meta: Shift alone would take a key away from typing.</source>
+        <translation>O atalho de "%1" precisa de Ctrl, Alt ou Meta: só Shift tiraria uma tecla da digitação.</translation>
+    </message>
+    <message>
+        <source>%1 is an editing key that every application needs. Choose another combination for &quot;%2&quot;.</source>
+        <translation>%1 é uma tecla de edição de que todo aplicativo precisa. Escolha outra combinação para "%2".</translation>
+    </message>
+    <message>
+        <source>Both hotkeys are %1. Choose a different combination for each.</source>
+        <translation>Os dois atalhos são %1. Escolha uma combinação diferente para cada um.</translation>
     </message>
 </context>
 <context>

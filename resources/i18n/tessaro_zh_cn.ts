@@ -105,6 +105,14 @@
         <source>The glossary could not be written, so nothing was imported: %1</source>
         <translation>无法写入术语表，因此未导入任何内容：%1</translation>
     </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied</source>
+        <translation>术语表：已应用 %1 个术语（共 %2 个）</translation>
+    </message>
+    <message>
+        <source>Glossary: %1 of %2 terms applied; missing: %3</source>
+        <translation>术语表：已应用 %1 个术语（共 %2 个）；缺少：%3</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>
@@ -618,6 +626,10 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>%1: block %2 of %3: %4</source>
         <translation>%1：段落 %2/%3：%4</translation>
     </message>
+    <message>
+        <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
+        <translation>快捷键：%1 划词翻译 · %2 截图 OCR · 关闭窗口即退出</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -888,6 +900,22 @@ Choose &quot;No&quot; to revert to 0.</source>
 仍要保存此设置吗？
 
 选择“否”将恢复为 0。</translation>
+    </message>
+    <message>
+        <source>Hotkey not saved</source>
+        <translation>快捷键未保存</translation>
+    </message>
+    <message>
+        <source>The hotkey for &quot;%1&quot; needs Ctrl, Alt or Meta: Shift alone would take a key away from typing.</source>
+        <translation>“%1”的快捷键需要包含 Ctrl、Alt 或 Meta：只用 Shift 会占用打字用的按键。</translation>
+    </message>
+    <message>
+        <source>%1 is an editing key that every application needs. Choose another combination for &quot;%2&quot;.</source>
+        <translation>%1 是所有应用程序都需要的编辑键。请为“%2”选择其他组合。</translation>
+    </message>
+    <message>
+        <source>Both hotkeys are %1. Choose a different combination for each.</source>
+        <translation>两个快捷键都是 %1。请为每个快捷键选择不同的组合。</translation>
     </message>
 </context>
 <context>
