@@ -12,6 +12,7 @@
 #include "ui_tessaro.h"
 
 #include <QStatusBar>
+#include <QTextDocument>
 
 using namespace tessaro;
 
@@ -72,7 +73,7 @@ void Tessaro::onTranslateProgress(QString textSoFar)
     if (request.toPopup)
         m_popup->setResultText(textSoFar);
     else
-        m_ui->resultEdit->setPlainText(textSoFar);
+        m_draftResult->setPlainText(textSoFar);
 }
 
 TranslateRequest Tessaro::buildRequest(const QString &text) const
@@ -108,7 +109,7 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup)
     m_lastSourceText = text;
     m_resultToPopup = toPopup;
     if (!toPopup)
-        m_ui->resultEdit->setPlainText(tr("Translating…"));
+        m_draftResult->setPlainText(tr("Translating…"));
 
     m_pending.push_back({text, toPopup});
     m_dispatching = true;
@@ -139,7 +140,7 @@ void Tessaro::onTranslateFinished(TranslateResult result)
             showPopup(QCoreApplication::translate("tessaro::FloatingResult", "Tessaro · Translate Selection"),
                       request.sourceText, result.text);
         } else {
-            m_ui->resultEdit->setPlainText(result.text);
+            m_draftResult->setPlainText(result.text);
         }
         statusBar()->showMessage(tr("Translation complete (local)"), 3000);
         // After the message above, so that a history that refuses the row is what the status bar
@@ -151,7 +152,7 @@ void Tessaro::onTranslateFinished(TranslateResult result)
         } else if (request.toPopup) {
             showPopup(tr("Tessaro · Notice"), QString(), result.error);
         } else {
-            m_ui->resultEdit->setPlainText(result.error);
+            m_draftResult->setPlainText(result.error);
         }
         statusBar()->showMessage(tr("Translation not completed"), 5000);
     }

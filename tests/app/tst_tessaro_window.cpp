@@ -64,6 +64,9 @@ private slots:
     void pageSwitchingBothWaysKeepsTheSourceText();
     void freshProfileDefaultsAndTheStylePersists();
     void storedStyleOutOfRangeSelectsTheLastItem();
+    void theTargetLanguagePersists_data();
+    void theTargetLanguagePersists();
+    void storedTargetLanguageNotInTheTableSelectsAuto();
 
 private:
     std::unique_ptr<Tessaro> makeWindow(const QString &modelFile, bool waitForModel = true);
@@ -439,6 +442,38 @@ void TestTessaroWindow::storedStyleOutOfRangeSelectsTheLastItem()
     auto *style = widget<QComboBox>(window.get(), "styleCombo");
     QCOMPARE(style->currentIndex(), style->count() - 1);
     QCOMPARE(style->currentText(), QStringLiteral("Business"));
+}
+
+void TestTessaroWindow::theTargetLanguagePersists_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("a language") << QStringLiteral("French");
+    QTest::newRow("the last language") << QStringLiteral("Traditional Chinese");
+    QTest::newRow("Auto") << QStringLiteral("Auto");
+}
+
+void TestTessaroWindow::theTargetLanguagePersists()
+{
+    QFETCH(QString, chosen);
+    {
+        auto window = makeWindow(m_models.chain(), false);
+        auto *target = widget<QComboBox>(window.get(), "targetLangCombo");
+        const int index = target->findText(chosen);
+        QVERIFY2(index >= 0, qPrintable(chosen));
+        target->setCurrentIndex(index);
+        auto *style = widget<QComboBox>(window.get(), "styleCombo");
+        style->setCurrentIndex(style->findText(QStringLiteral("Technical")));
+    }
+    auto window = makeWindow(m_models.chain(), false);
+    QCOMPARE(widget<QComboBox>(window.get(), "targetLangCombo")->currentText(), chosen);
+    QCOMPARE(widget<QComboBox>(window.get(), "styleCombo")->currentText(), QStringLiteral("Technical"));
+}
+
+void TestTessaroWindow::storedTargetLanguageNotInTheTableSelectsAuto()
+{
+    QSettings().setValue(QStringLiteral("engine/targetLanguage"), 999);
+    auto window = makeWindow(m_models.chain(), false);
+    QCOMPARE(widget<QComboBox>(window.get(), "targetLangCombo")->currentIndex(), 0);
 }
 
 TESSARO_TEST_MAIN(TestTessaroWindow)
