@@ -402,7 +402,10 @@ void TestTessaroWindow::pageSwitchingBothWaysKeepsTheSourceText()
     QVERIFY(!widget<QComboBox>(window.get(), "sourceLangCombo")->isVisible());
     QVERIFY(!widget<QComboBox>(window.get(), "styleCombo")->isEnabled());
     QCOMPARE(source->placeholderText(), QStringLiteral("History (read-only preview)"));
-    QCOMPARE(source->toPlainText(), QStringLiteral("kept across pages"));
+    // The pane shows the History page's own preview, empty until an entry is picked; the draft
+    // waits for the return to the Translate page.
+    QCOMPARE(source->toPlainText(), QString());
+    QVERIFY(source->isReadOnly());
 
     // The hidden page combo drives the list the other way.
     mode->setCurrentIndex(0);
