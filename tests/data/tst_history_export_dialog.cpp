@@ -66,15 +66,14 @@ void TestHistoryExportDialog::okWaitsForACompleteChoice_data()
     const QString differ = QStringLiteral("The two passwords differ.");
     QTest::newRow("plain") << false << QString() << QString() << true << QString();
     QTest::newRow("encrypted, nothing typed") << true << QString() << QString() << false << noPassword;
-    QTest::newRow("encrypted, only the repetition") << true << QString() << QStringLiteral("pw") << false
-                                                    << noPassword;
+    QTest::newRow("encrypted, only the repetition") << true << QString() << QStringLiteral("pw") << false << noPassword;
     QTest::newRow("encrypted, not repeated") << true << QStringLiteral("pw") << QString() << false << differ;
-    QTest::newRow("encrypted, case differs") << true << QStringLiteral("Secret") << QStringLiteral("secret")
-                                             << false << differ;
+    QTest::newRow("encrypted, case differs")
+        << true << QStringLiteral("Secret") << QStringLiteral("secret") << false << differ;
     QTest::newRow("encrypted, one more character")
         << true << QStringLiteral("secret") << QStringLiteral("secret ") << false << differ;
-    QTest::newRow("encrypted, the same twice") << true << QStringLiteral("pässwört €") << QStringLiteral("pässwört €")
-                                               << true << QString();
+    QTest::newRow("encrypted, the same twice")
+        << true << QStringLiteral("pässwört €") << QStringLiteral("pässwört €") << true << QString();
 }
 
 void TestHistoryExportDialog::okWaitsForACompleteChoice()
