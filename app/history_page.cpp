@@ -3,14 +3,20 @@
 #include "tessaro_window.h"
 
 #include "block_store.h"
+#include "history_export_dialog.h"
 #include "local_history.h"
 #include "message_box.h"
 #include "ui_tessaro.h"
 
 #include <QBoxLayout>
+#include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -23,6 +29,8 @@ constexpr int kHistoryPage = 1;
 constexpr int kListLimit = 300;
 constexpr int kPreviewLimit = 500;
 constexpr int kShortSourceLength = 28; // UTF-16 code units
+// Sorts as it reads and means the same in every language.
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
 QString shortenedSource(QString source)
 {
@@ -32,7 +40,57 @@ QString shortenedSource(QString source)
         source = source.left(kShortSourceLength) + QChar(0x2026);
     return source;
 }
+
+QTextDocument *plainTextDocument(QObject *owner)
+{
+    auto *document = new QTextDocument(owner);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    return document;
+}
 } // namespace
+
+void Tessaro::showPageDocuments(bool translatePage)
+{
+    if (!m_draftSource) {
+        // Owned by the window: an editor deletes a document it owns when it is given another.
+        m_draftSource = plainTextDocument(this);
+        m_draftResult = plainTextDocument(this);
+        m_previewSource = plainTextDocument(this);
+        m_previewResult = plainTextDocument(this);
+        for (QTextDocument *document : {m_draftSource, m_draftResult, m_previewSource, m_previewResult})
+            document->setDefaultFont(m_ui->sourceEdit->font());
+        m_previewSource->setUndoRedoEnabled(false);
+        m_previewResult->setUndoRedoEnabled(false);
+        m_ui->sourceEdit->setDocument(m_draftSource);
+        m_ui->resultEdit->setDocument(m_draftResult);
+    }
+    QPlainTextEdit *source = m_ui->sourceEdit;
+    QTextDocument *wanted = translatePage ? m_draftSource : m_previewSource;
+    if (source->document() == wanted)
+        return;
+    if (!translatePage) {
+        const QTextCursor cursor = source->textCursor();
+        m_draftCursor = cursor.position();
+        m_draftAnchor = cursor.anchor();
+    }
+    source->setDocument(wanted);
+    m_ui->resultEdit->setDocument(translatePage ? m_draftResult : m_previewResult);
+    // The preview is the history's record: it is read, not edited.
+    source->setReadOnly(!translatePage);
+    if (translatePage) {
+        QTextCursor cursor(m_draftSource);
+        cursor.setPosition(std::min(m_draftAnchor, m_draftSource->characterCount() - 1));
+        cursor.setPosition(std::min(m_draftCursor, m_draftSource->characterCount() - 1), QTextCursor::KeepAnchor);
+        source->setTextCursor(cursor);
+    }
+}
+
+void Tessaro::clearHistoryPreview()
+{
+    m_previewedId = 0;
+    m_previewSource->clear();
+    m_previewResult->clear();
+}
 
 void Tessaro::setupHistoryFilter()
 {
@@ -76,6 +134,7 @@ void Tessaro::refreshHistoryList()
     const QString filter = m_historyFilter->text();
     const QList<HistoryEntry> entries =
         filter.isEmpty() ? m_history->recent(kListLimit) : m_history->recentMatching(filter, kListLimit);
+    QListWidgetItem *previewed = nullptr;
     for (const HistoryEntry &entry : entries) {
         QString kind;
         switch (entry.kind) {
@@ -89,9 +148,19 @@ void Tessaro::refreshHistoryList()
             kind = tr("Translation");
             break;
         }
-        auto *item = new QListWidgetItem(QStringLiteral("[%1] %2").arg(kind, shortenedSource(entry.source)), list);
+        // The second line tells entries of the same text apart: when each was made, in local time.
+        const QString when = QDateTime::fromSecsSinceEpoch(entry.createdAt).toLocalTime().toString(kTimeFormat);
+        auto *item = new QListWidgetItem(
+            QStringLiteral("[%1] %2\n%3").arg(kind, shortenedSource(entry.source), when), list);
         item->setData(Qt::UserRole, QVariant::fromValue<qint64>(entry.id));
+        if (entry.id == m_previewedId)
+            previewed = item;
     }
+    // The preview shows a listed entry or nothing: a filter that hides it hides its texts too.
+    if (previewed)
+        list->setCurrentItem(previewed);
+    else
+        clearHistoryPreview();
 }
 
 void Tessaro::previewHistoryEntry(QListWidgetItem *item)
@@ -106,8 +175,9 @@ void Tessaro::previewHistoryEntry(QListWidgetItem *item)
         filter.isEmpty() ? m_history->recent(kPreviewLimit) : m_history->recentMatching(filter, kPreviewLimit);
     for (const HistoryEntry &entry : entries) {
         if (entry.id == id) {
-            m_ui->sourceEdit->setPlainText(entry.source);
-            m_ui->resultEdit->setPlainText(entry.result);
+            m_previewedId = entry.id;
+            m_previewSource->setPlainText(entry.source);
+            m_previewResult->setPlainText(entry.result);
             return;
         }
     }
@@ -124,29 +194,19 @@ void Tessaro::onClearHistory()
         return;
     // The translated blocks that batch runs keep are the user's texts too.
     BlockStore::clearFile(BlockStore::defaultPath());
-    m_ui->resultEdit->clear();
+    clearHistoryPreview();
     refreshHistoryList();
     statusBar()->showMessage(tr("History cleared"), 3000);
 }
 
 void Tessaro::onExportHistory()
 {
-    const bool encrypted =
-        MessageBox::question(
-            this, tr("Export History"),
-            tr("Encrypt the export with a password?\nYes = AES encryption (.tessarohist)\nNo = plain JSON"),
-            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-
+    HistoryExportDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const bool encrypted = dialog.encrypted();
     // Lives only for this one export: it is handed to the store and never kept.
-    QString password;
-    if (encrypted) {
-        bool ok = false;
-        password =
-            MessageBox::text(this, tr("Export password"), tr("Password (only used to decrypt this file, offline):"),
-                             QLineEdit::Password, &ok);
-        if (!ok || password.isEmpty())
-            return;
-    }
+    const QString password = dialog.password();
 
     const QString proposed =
         encrypted ? QStringLiteral("tessaro-history.tessarohist") : QStringLiteral("tessaro-history.json");

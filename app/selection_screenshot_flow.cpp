@@ -13,6 +13,7 @@
 #include "ui_tessaro.h"
 
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 
@@ -102,7 +103,7 @@ void Tessaro::onOcrFinished(OcrResult result)
         showFromTray();
         return;
     }
-    m_ui->sourceEdit->setPlainText(result.text);
+    m_draftSource->setPlainText(result.text);
     // "Running local OCR…" has no time-out: it must not outlive the recognition it announced.
     statusBar()->clearMessage();
     if (m_screenshotTranslatePending) {

@@ -52,6 +52,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
         m_environment.applicationFolder = QCoreApplication::applicationDirPath();
     m_ui->setupUi(this);
     applyTheme();
+    showPageDocuments(true);
 
     // A 2 : 3 split between the source card and the result pane.
     m_ui->mainSplitter->setStretchFactor(0, 0);
@@ -90,6 +91,11 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     connect(m_ui->selectionHintButton, &QPushButton::clicked, this, &Tessaro::onSelectionClicked);
     connect(m_ui->modeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &Tessaro::onModeChanged);
     connect(m_ui->styleCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &Tessaro::onStyleChanged);
+    connect(m_ui->targetLangCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        AppSettings &settings = AppSettings::instance();
+        settings.targetLanguage = m_ui->targetLangCombo->currentData().toInt();
+        settings.save();
+    });
     m_prepareTimer.setSingleShot(true);
     m_prepareTimer.setInterval(0);
     connect(&m_prepareTimer, &QTimer::timeout, this, &Tessaro::prepareInstructions);
@@ -281,17 +287,25 @@ void Tessaro::populateCombos()
 
     m_ui->sourceLangCombo->clear();
     m_ui->sourceLangCombo->addItem(tr("Auto-detect"), 0);
-    m_ui->targetLangCombo->clear();
-    m_ui->targetLangCombo->addItem(tr("Auto"), 0);
+    {
+        const QSignalBlocker blocker(m_ui->targetLangCombo);
+        m_ui->targetLangCombo->clear();
+        m_ui->targetLangCombo->addItem(tr("Auto"), 0);
+    }
     for (const LanguageEntry &entry : kLanguageTable) {
         const QString name = QString::fromUtf8(entry.englishName);
         m_ui->sourceLangCombo->addItem(name, entry.code);
+        const QSignalBlocker blocker(m_ui->targetLangCombo);
         m_ui->targetLangCombo->addItem(name, entry.code);
     }
     const int sourceIndex = source ? m_ui->sourceLangCombo->findData(*source) : -1;
     m_ui->sourceLangCombo->setCurrentIndex(std::max(sourceIndex, 0));
-    const int targetIndex = m_ui->targetLangCombo->findData(target.value_or(2));
-    m_ui->targetLangCombo->setCurrentIndex(std::max(targetIndex, 0));
+    {
+        // As with the style: a refill must not write its passing "Auto" back as the user's choice.
+        const QSignalBlocker blocker(m_ui->targetLangCombo);
+        const int targetIndex = m_ui->targetLangCombo->findData(target.value_or(AppSettings::instance().targetLanguage));
+        m_ui->targetLangCombo->setCurrentIndex(std::max(targetIndex, 0));
+    }
 
     {
         // A refill must not write the setting back through onStyleChanged.
@@ -339,6 +353,7 @@ void Tessaro::updateModeUi()
 {
     const bool translatePage = currentPage() != kHistoryPage;
     m_ui->pageTitleLabel->setText(translatePage ? tr("AI Translate") : tr("My Translations"));
+    showPageDocuments(translatePage);
     updatePrimaryButton();
     m_ui->assistantHint->setText(
         translatePage ? tr("Enter a sentence and click Translate. All inference is local — nothing is uploaded.")

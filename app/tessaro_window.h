@@ -19,6 +19,7 @@ class QLineEdit;
 class QListWidgetItem;
 class QMenu;
 class QSystemTrayIcon;
+class QTextDocument;
 
 namespace Ui {
 class TessaroClass;
@@ -151,6 +152,10 @@ private:
     // History page.
     void setupHistoryFilter();
     void previewHistoryEntry(QListWidgetItem *item);
+    void clearHistoryPreview();
+    // The two panes show the Translate page's documents there and the preview's on the History
+    // page, so that a preview never replaces the draft or its undo history.
+    void showPageDocuments(bool translatePage);
 
     // Menus, tray and the language switch.
     void setupTray();
@@ -204,6 +209,14 @@ private:
     QPointer<QMenu> m_languageMenu;
     // Narrows the history list; shown on the History page only.
     QLineEdit *m_historyFilter = nullptr;
+    // The Translate page's source and result, kept while the History page shows its preview.
+    QTextDocument *m_draftSource = nullptr;
+    QTextDocument *m_draftResult = nullptr;
+    QTextDocument *m_previewSource = nullptr;
+    QTextDocument *m_previewResult = nullptr;
+    int m_draftCursor = 0;
+    int m_draftAnchor = 0;
+    qint64 m_previewedId = 0;  // the entry the preview shows; 0 for none
     bool m_quitting = false;
     bool m_retranslatePending = false;
 

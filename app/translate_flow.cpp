@@ -13,6 +13,7 @@
 #include "ui_tessaro.h"
 
 #include <QStatusBar>
+#include <QTextDocument>
 
 using namespace tessaro;
 
@@ -73,7 +74,7 @@ void Tessaro::onTranslateProgress(QString textSoFar)
     if (request.toPopup)
         m_popup->setResultText(textSoFar);
     else
-        m_ui->resultEdit->setPlainText(textSoFar);
+        m_draftResult->setPlainText(textSoFar);
 }
 
 TranslateRequest Tessaro::buildRequest(const QString &text) const
@@ -109,7 +110,7 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup)
     m_lastSourceText = text;
     m_resultToPopup = toPopup;
     if (!toPopup)
-        m_ui->resultEdit->setPlainText(tr("Translating…"));
+        m_draftResult->setPlainText(tr("Translating…"));
 
     m_pending.push_back({text, toPopup, false, m_glossary->termsIn(text)});
     m_dispatching = true;
@@ -140,7 +141,7 @@ void Tessaro::onTranslateFinished(TranslateResult result)
             showPopup(QCoreApplication::translate("tessaro::FloatingResult", "Tessaro · Translate Selection"),
                       request.sourceText, result.text);
         } else {
-            m_ui->resultEdit->setPlainText(result.text);
+            m_draftResult->setPlainText(result.text);
         }
         // A result that left out a matched term's translation says which, for the page and the
         // popup alike; it stays longer than the plain notice so that it can be read.
@@ -158,7 +159,7 @@ void Tessaro::onTranslateFinished(TranslateResult result)
         } else if (request.toPopup) {
             showPopup(tr("Tessaro · Notice"), QString(), result.error);
         } else {
-            m_ui->resultEdit->setPlainText(result.error);
+            m_draftResult->setPlainText(result.error);
         }
         statusBar()->showMessage(tr("Translation not completed"), 5000);
     }

@@ -18,6 +18,7 @@ constexpr int32_t kControlShift = 0x04000000 | 0x02000000;
 
 const QString kGpuLayersKey = QStringLiteral("engine/gpuLayers");
 const QString kTranslateStyleKey = QStringLiteral("engine/translateStyle");
+const QString kTargetLanguageKey = QStringLiteral("engine/targetLanguage");
 const QString kThemeKey = QStringLiteral("ui/theme");
 const QString kLanguageKey = QStringLiteral("ui/language");
 const QString kTranslateHotkeyPrefix = QStringLiteral("hotkey/translate");
@@ -62,6 +63,7 @@ void AppSettings::load()
         QSettings settings;
         gpuLayers = settings.value(kGpuLayersKey, 0).toInt();
         translateStyle = std::clamp(settings.value(kTranslateStyleKey, 0).toInt(), 0, 2);
+        targetLanguage = settings.value(kTargetLanguageKey, 2).toInt();
         theme = std::clamp(settings.value(kThemeKey, 2).toInt(), 0, 2);
         language = settings.value(kLanguageKey, QStringLiteral("auto")).toString();
     }
@@ -75,6 +77,7 @@ void AppSettings::save() const
         QSettings settings;
         settings.setValue(kGpuLayersKey, gpuLayers);
         settings.setValue(kTranslateStyleKey, translateStyle);
+        settings.setValue(kTargetLanguageKey, targetLanguage);
         settings.setValue(kThemeKey, theme);
         settings.setValue(kLanguageKey, language);
     }

@@ -50,6 +50,7 @@ public:
 
     int gpuLayers = 0;       // layers offloaded to the GPU; its users clamp it to 0..999
     int translateStyle = 0;  // 0 General, 1 Technical, 2 Business
+    int targetLanguage = 2;  // a language table code, 0 for Auto; its users fall back to Auto
     int theme = 2;           // 0 Light, 1 Dark, 2 Follow system
     QString language = QStringLiteral("auto");
     HotkeyBinding translateHotkey = defaultTranslateHotkey();

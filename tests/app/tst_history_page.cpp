@@ -31,8 +31,11 @@
 
 #include <memory>
 
+#include <time.h>
+
 using namespace tessaro;
 using tessaro::test::AppFolder;
+using tessaro::test::ExportDialogAnswer;
 
 namespace {
 
@@ -50,11 +53,17 @@ QString sqlite3Output(const QString &sql)
     return output.trimmed();
 }
 
+// An item's first line: its kind and shortened source (the second line holds its time).
+QString firstLine(const QListWidgetItem *item)
+{
+    return item->text().section(QLatin1Char('\n'), 0, 0);
+}
+
 QStringList itemTexts(const QListWidget *list)
 {
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
+        texts.append(firstLine(list->item(i)));
     return texts;
 }
 
@@ -81,7 +90,12 @@ private slots:
     void itemTextsShortenTheSource_data();
     void itemTextsShortenTheSource();
     void aLongHistoryListsThe300Newest();
+    void itemsShowTheirLocalTime_data();
+    void itemsShowTheirLocalTime();
     void selectingAnItemPreviewsIt();
+    void previewLeavesTheDraftAndItsUndo();
+    void aFilterThatHidesThePreviewClearsIt_data();
+    void aFilterThatHidesThePreviewClearsIt();
     void clearAsksFirst_data();
     void clearAsksFirst();
     void plainExportFromTheFileMenu();
@@ -209,7 +223,7 @@ void TestHistoryPage::aLongHistoryListsThe300Newest()
     auto *list = widget<QListWidget>(window.get(), "wordBookList");
     QCOMPARE(list->count(), 300);
     for (int i = 0; i < list->count(); ++i) {
-        QCOMPARE(list->item(i)->text(), QStringLiteral("[Translation] row %1").arg(1000 - i));
+        QCOMPARE(firstLine(list->item(i)), QStringLiteral("[Translation] row %1").arg(1000 - i));
         QCOMPARE(list->item(i)->data(Qt::UserRole).toLongLong(), newest - i);
     }
     QCOMPARE(window->historyStatus(), QStringLiteral("History · 1000 entries · local only"));
@@ -217,9 +231,51 @@ void TestHistoryPage::aLongHistoryListsThe300Newest()
     // A new entry while the page is shown comes to the top by itself.
     QVERIFY(window->history()->add(0, QStringLiteral("row 1001"), QString()));
     QCOMPARE(list->count(), 300);
-    QCOMPARE(list->item(0)->text(), QStringLiteral("[Translation] row 1001"));
-    QCOMPARE(list->item(299)->text(), QStringLiteral("[Translation] row 702"));
+    QCOMPARE(firstLine(list->item(0)), QStringLiteral("[Translation] row 1001"));
+    QCOMPARE(firstLine(list->item(299)), QStringLiteral("[Translation] row 702"));
     QCOMPARE(window->historyStatus(), QStringLiteral("History · 1001 entries · local only"));
+}
+
+void TestHistoryPage::itemsShowTheirLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("expected");
+    // 1700000000 is 2023-11-14 22:13:20 UTC.
+    QTest::newRow("UTC") << QByteArray("UTC0") << QStringLiteral("2023-11-14 22:13");
+    QTest::newRow("five and a half hours east, the next day")
+        << QByteArray("XST-5:30") << QStringLiteral("2023-11-15 03:43");
+    QTest::newRow("eight hours west") << QByteArray("YST8") << QStringLiteral("2023-11-14 14:13");
+}
+
+void TestHistoryPage::itemsShowTheirLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, expected);
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    ::tzset();
+    auto restoreZone = qScopeGuard([&] {
+        qputenv("TZ", previousZone);
+        ::tzset();
+    });
+    auto window = makeWindow();
+    QVERIFY(window);
+    QVERIFY(window->history()->add(0, QStringLiteral("recorded then"), QStringLiteral("result")));
+    // The time as another program would have stored it.
+    sqlite3Output(QStringLiteral("UPDATE history SET created_at = 1700000000;"));
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(window->history()->add(0, QStringLiteral("recorded now"), QStringLiteral("result")));
+
+    showHistoryPage(window.get());
+    auto *list = widget<QListWidget>(window.get(), "wordBookList");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(1)->text(), QStringLiteral("[Translation] recorded then\n") + expected);
+    const QStringList now = list->item(0)->text().split(QLatin1Char('\n'));
+    QCOMPARE(now.size(), 2);
+    QCOMPARE(now[0], QStringLiteral("[Translation] recorded now"));
+    const QDateTime shown = QDateTime::fromString(now[1], QStringLiteral("yyyy-MM-dd HH:mm"));
+    QVERIFY2(shown.isValid(), qPrintable(now[1]));
+    QVERIFY2(qAbs(shown.toSecsSinceEpoch() - before) < 120, qPrintable(now[1]));
 }
 
 void TestHistoryPage::selectingAnItemPreviewsIt()
@@ -251,6 +307,81 @@ void TestHistoryPage::selectingAnItemPreviewsIt()
     list->setCurrentRow(0);
     QCOMPARE(source->toPlainText(), QStringLiteral("Good morning\neveryone"));
     QCOMPARE(result->toPlainText(), QStringLiteral("Bonjour à tous"));
+}
+
+void TestHistoryPage::previewLeavesTheDraftAndItsUndo()
+{
+    auto window = makeWindow();
+    QVERIFY(window);
+    QVERIFY(window->history()->add(0, QStringLiteral("Recorded source"), QStringLiteral("Recorded result")));
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    source->setPlainText(QStringLiteral("My draft"));
+    result->setPlainText(QStringLiteral("An earlier translation"));
+    source->setFocus();
+    source->moveCursor(QTextCursor::End);
+    QTest::keyClicks(source, QStringLiteral(", not sent"));
+    QCOMPARE(source->toPlainText(), QStringLiteral("My draft, not sent"));
+
+    showHistoryPage(window.get());
+    auto *list = widget<QListWidget>(window.get(), "wordBookList");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(source->toPlainText(), QStringLiteral("Recorded source"));
+    QCOMPARE(result->toPlainText(), QStringLiteral("Recorded result"));
+    // The preview is read, not edited.
+    source->setFocus();
+    QTest::keyClicks(source, QStringLiteral("typed"));
+    QCOMPARE(source->toPlainText(), QStringLiteral("Recorded source"));
+
+    auto *nav = widget<QListWidget>(window.get(), "navList");
+    QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(nav->item(0)).center());
+    QCOMPARE(source->toPlainText(), QStringLiteral("My draft, not sent"));
+    QCOMPARE(result->toPlainText(), QStringLiteral("An earlier translation"));
+    QVERIFY(!source->isReadOnly());
+    // The cursor is where the user left it, and the typing can still be undone.
+    QCOMPARE(source->textCursor().position(), source->toPlainText().size());
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(source->toPlainText(), QStringLiteral("My draft"));
+}
+
+void TestHistoryPage::aFilterThatHidesThePreviewClearsIt_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the previewed entry still matches") << QStringLiteral("apple") << true;
+    QTest::newRow("only another entry matches") << QStringLiteral("pear") << false;
+    QTest::newRow("nothing matches") << QStringLiteral("zebra") << false;
+}
+
+void TestHistoryPage::aFilterThatHidesThePreviewClearsIt()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    auto window = makeWindow();
+    QVERIFY(window);
+    QVERIFY(window->history()->add(0, QStringLiteral("red apple"), QStringLiteral("pomme rouge")));
+    QVERIFY(window->history()->add(0, QStringLiteral("green pear"), QStringLiteral("poire verte")));
+    showHistoryPage(window.get());
+    auto *list = widget<QListWidget>(window.get(), "wordBookList");
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(source->toPlainText(), QStringLiteral("red apple"));
+
+    auto *filter = widget<QLineEdit>(window.get(), "historyFilterEdit");
+    filter->setFocus();
+    QTest::keyClicks(filter, typed);
+    if (kept) {
+        QCOMPARE(source->toPlainText(), QStringLiteral("red apple"));
+        QCOMPARE(result->toPlainText(), QStringLiteral("pomme rouge"));
+        QVERIFY(list->currentItem());
+        QCOMPARE(firstLine(list->currentItem()), QStringLiteral("[Translation] red apple"));
+    } else {
+        QCOMPARE(source->toPlainText(), QString());
+        QCOMPARE(result->toPlainText(), QString());
+        QVERIFY(!list->currentItem());
+    }
 }
 
 void TestHistoryPage::clearAsksFirst_data()
@@ -315,18 +446,15 @@ void TestHistoryPage::plainExportFromTheFileMenu()
     QVERIFY(exportAction->isEnabled());
 
     const QString path = m_exportDir->filePath(QStringLiteral("my export.json"));
-    MessageBox::setNonInteractive(true, QMessageBox::No);
     MessageBox::presetSaveFileName(path);
+    const auto answer = test::answerHistoryExportDialog({});
     exportAction->trigger();
 
-    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].title, QStringLiteral("Export History"));
-    QCOMPARE(
-        shown[0].text,
-        QStringLiteral("Encrypt the export with a password?\nYes = AES encryption (.tessarohist)\nNo = plain JSON"));
-    QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    // No password prompt for the plain choice, only the save dialog.
+    QVERIFY(answer->seen);
+    QCOMPARE(answer->title, QStringLiteral("Export History"));
+    QVERIFY(answer->okEnabled);
+    // No box at all for the plain choice, only the save dialog.
+    QVERIFY(MessageBox::takeShown().isEmpty());
     QCOMPARE(MessageBox::takeAsked(), QStringList{QStringLiteral("Export History")});
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("History exported: %1").arg(path));
 
@@ -362,18 +490,22 @@ void TestHistoryPage::encryptedExportDecryptsToThePlainExport()
     QVERIFY(exportAction);
 
     const QString encryptedPath = m_exportDir->filePath(QStringLiteral("history.tessarohist"));
-    MessageBox::setNonInteractive(true, QMessageBox::Yes);
-    MessageBox::presetText(password);
     MessageBox::presetSaveFileName(encryptedPath);
+    ExportDialogAnswer encrypted;
+    encrypted.encrypted = true;
+    encrypted.password = password;
+    encrypted.confirmation = password;
+    const auto answer = test::answerHistoryExportDialog(encrypted);
     exportAction->trigger();
-    QCOMPARE(MessageBox::takeShown().size(), 1);
-    QCOMPARE(MessageBox::takeAsked(),
-             (QStringList{QStringLiteral("Export password"), QStringLiteral("Export History")}));
+    QVERIFY(answer->seen);
+    QVERIFY(answer->okEnabled);
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QCOMPARE(MessageBox::takeAsked(), QStringList{QStringLiteral("Export History")});
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("History exported: %1").arg(encryptedPath));
 
     const QString plainPath = m_exportDir->filePath(QStringLiteral("history.json"));
-    MessageBox::setNonInteractive(true, QMessageBox::No);
     MessageBox::presetSaveFileName(plainPath);
+    test::answerHistoryExportDialog({});
     exportAction->trigger();
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("History exported: %1").arg(plainPath));
 
@@ -395,46 +527,67 @@ void TestHistoryPage::encryptedExportDecryptsToThePlainExport()
 
 void TestHistoryPage::exportStopsSilently_data()
 {
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::addColumn<bool>("presetPassword");
+    QTest::addColumn<bool>("encrypted");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("passwordOk");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("okEnabled");
+    QTest::addColumn<QString>("hint");
     QTest::addColumn<QStringList>("asked");
-    const QStringList passwordOnly{QStringLiteral("Export password")};
-    QTest::newRow("empty password") << QMessageBox::Yes << true << QString() << true << passwordOnly;
-    QTest::newRow("password prompt cancelled")
-        << QMessageBox::Yes << true << QStringLiteral("typed") << false << passwordOnly;
-    QTest::newRow("encrypted, save dialog cancelled")
-        << QMessageBox::Yes << true << QStringLiteral("pw") << true
-        << QStringList{QStringLiteral("Export password"), QStringLiteral("Export History")};
+    const QStringList none;
+    const QStringList saveDialog{QStringLiteral("Export History")};
+    const QString noPassword =
+        QStringLiteral("Enter the password that will open this file; it is not stored anywhere.");
+    const QString differ = QStringLiteral("The two passwords differ.");
+    QTest::newRow("plain, Cancel") << false << QString() << QString() << int(ExportDialogAnswer::Cancel) << true
+                                   << QString() << none;
+    QTest::newRow("plain, Escape") << false << QString() << QString() << int(ExportDialogAnswer::Escape) << true
+                                   << QString() << none;
+    QTest::newRow("encrypted, Cancel") << true << QStringLiteral("pw") << QStringLiteral("pw")
+                                       << int(ExportDialogAnswer::Cancel) << true << QString() << none;
+    QTest::newRow("empty password: OK refused")
+        << true << QString() << QString() << int(ExportDialogAnswer::Ok) << false << noPassword << none;
+    QTest::newRow("passwords differ: OK refused") << true << QStringLiteral("secret") << QStringLiteral("secreT")
+                                                  << int(ExportDialogAnswer::Ok) << false << differ << none;
+    QTest::newRow("only the repetition typed: OK refused")
+        << true << QString() << QStringLiteral("secret") << int(ExportDialogAnswer::Ok) << false << noPassword << none;
+    QTest::newRow("encrypted, save dialog cancelled") << true << QStringLiteral("pw") << QStringLiteral("pw")
+                                                      << int(ExportDialogAnswer::Ok) << true << QString() << saveDialog;
     QTest::newRow("plain, save dialog cancelled")
-        << QMessageBox::No << false << QString() << false << QStringList{QStringLiteral("Export History")};
+        << false << QString() << QString() << int(ExportDialogAnswer::Ok) << true << QString() << saveDialog;
 }
 
 void TestHistoryPage::exportStopsSilently()
 {
-    QFETCH(QMessageBox::StandardButton, answer);
-    QFETCH(bool, presetPassword);
+    QFETCH(bool, encrypted);
     QFETCH(QString, password);
-    QFETCH(bool, passwordOk);
+    QFETCH(QString, confirmation);
+    QFETCH(int, button);
+    QFETCH(bool, okEnabled);
+    QFETCH(QString, hint);
     QFETCH(QStringList, asked);
     auto window = makeWindow();
     QVERIFY(window);
     QVERIFY(window->history()->add(0, QStringLiteral("kept private"), QStringLiteral("privé")));
-    window->statusBar()->showMessage(QStringLiteral("before"));
 
-    MessageBox::setNonInteractive(true, answer);
-    if (presetPassword)
-        MessageBox::presetText(password, passwordOk);
+    ExportDialogAnswer typed;
+    typed.encrypted = encrypted;
+    typed.password = password;
+    typed.confirmation = confirmation;
+    typed.button = ExportDialogAnswer::Button(button);
+    const auto answer = test::answerHistoryExportDialog(typed);
     // Nothing preset for the save dialog: it answers as cancelled, unless it is never asked.
     menuAction(window.get(), QStringLiteral("Export History…"))->trigger();
 
+    QVERIFY(answer->seen);
+    QCOMPARE(answer->okEnabled, okEnabled);
+    QCOMPARE(answer->hint, hint);
     QCOMPARE(MessageBox::takeAsked(), asked);
-    // Only the question; no warning, no message.
-    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].title, QStringLiteral("Export History"));
-    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("before"));
+    // No box, no warning, no message.
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    // The dialog's own event loop lets the start-up notices arrive; none of the export's is among them.
+    QVERIFY2(!window->statusBar()->currentMessage().contains(QStringLiteral("History")),
+             qPrintable(window->statusBar()->currentMessage()));
     QVERIFY(QDir(m_exportDir->path()).isEmpty());
     QVERIFY(QDir::home().entryList({QStringLiteral("tessaro-history*")}, QDir::Files).isEmpty());
 }
@@ -444,19 +597,20 @@ void TestHistoryPage::exportThatCannotWriteWarns()
     auto window = makeWindow();
     QVERIFY(window);
     QVERIFY(window->history()->add(0, QStringLiteral("anything"), QString()));
-    window->statusBar()->showMessage(QStringLiteral("before"));
     const QString path = m_exportDir->filePath(QStringLiteral("missing folder/history.json"));
-    MessageBox::setNonInteractive(true, QMessageBox::No);
     MessageBox::presetSaveFileName(path);
+    test::answerHistoryExportDialog({});
     menuAction(window.get(), QStringLiteral("Export History…"))->trigger();
 
     const QList<MessageBox::Shown> shown = MessageBox::takeShown();
-    QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[1].icon, QMessageBox::Warning);
-    QCOMPARE(shown[1].title, QStringLiteral("Export failed"));
-    QCOMPARE(shown[1].text, QStringLiteral("Cannot write: %1").arg(path));
-    QCOMPARE(shown[1].buttons, QMessageBox::Ok);
-    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("before"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, QMessageBox::Warning);
+    QCOMPARE(shown[0].title, QStringLiteral("Export failed"));
+    QCOMPARE(shown[0].text, QStringLiteral("Cannot write: %1").arg(path));
+    QCOMPARE(shown[0].buttons, QMessageBox::Ok);
+    // The dialog's own event loop lets the start-up notices arrive; none of the export's is among them.
+    QVERIFY2(!window->statusBar()->currentMessage().contains(QStringLiteral("History")),
+             qPrintable(window->statusBar()->currentMessage()));
     QVERIFY(!QFile::exists(path));
 }
 

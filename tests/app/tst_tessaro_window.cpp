@@ -67,6 +67,9 @@ private slots:
     void pageSwitchingBothWaysKeepsTheSourceText();
     void freshProfileDefaultsAndTheStylePersists();
     void storedStyleOutOfRangeSelectsTheLastItem();
+    void theTargetLanguagePersists_data();
+    void theTargetLanguagePersists();
+    void storedTargetLanguageNotInTheTableSelectsAuto();
 
 private:
     std::unique_ptr<Tessaro> makeWindow(const QString &modelFile, bool waitForModel = true);
@@ -435,7 +438,10 @@ void TestTessaroWindow::pageSwitchingBothWaysKeepsTheSourceText()
     QVERIFY(!widget<QComboBox>(window.get(), "sourceLangCombo")->isVisible());
     QVERIFY(!widget<QComboBox>(window.get(), "styleCombo")->isEnabled());
     QCOMPARE(source->placeholderText(), QStringLiteral("History (read-only preview)"));
-    QCOMPARE(source->toPlainText(), QStringLiteral("kept across pages"));
+    // The pane shows the History page's own preview, empty until an entry is picked; the draft
+    // waits for the return to the Translate page.
+    QCOMPARE(source->toPlainText(), QString());
+    QVERIFY(source->isReadOnly());
 
     // The hidden page combo drives the list the other way.
     mode->setCurrentIndex(0);
@@ -475,6 +481,38 @@ void TestTessaroWindow::storedStyleOutOfRangeSelectsTheLastItem()
     auto *style = widget<QComboBox>(window.get(), "styleCombo");
     QCOMPARE(style->currentIndex(), style->count() - 1);
     QCOMPARE(style->currentText(), QStringLiteral("Business"));
+}
+
+void TestTessaroWindow::theTargetLanguagePersists_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("a language") << QStringLiteral("French");
+    QTest::newRow("the last language") << QStringLiteral("Traditional Chinese");
+    QTest::newRow("Auto") << QStringLiteral("Auto");
+}
+
+void TestTessaroWindow::theTargetLanguagePersists()
+{
+    QFETCH(QString, chosen);
+    {
+        auto window = makeWindow(m_models.chain(), false);
+        auto *target = widget<QComboBox>(window.get(), "targetLangCombo");
+        const int index = target->findText(chosen);
+        QVERIFY2(index >= 0, qPrintable(chosen));
+        target->setCurrentIndex(index);
+        auto *style = widget<QComboBox>(window.get(), "styleCombo");
+        style->setCurrentIndex(style->findText(QStringLiteral("Technical")));
+    }
+    auto window = makeWindow(m_models.chain(), false);
+    QCOMPARE(widget<QComboBox>(window.get(), "targetLangCombo")->currentText(), chosen);
+    QCOMPARE(widget<QComboBox>(window.get(), "styleCombo")->currentText(), QStringLiteral("Technical"));
+}
+
+void TestTessaroWindow::storedTargetLanguageNotInTheTableSelectsAuto()
+{
+    QSettings().setValue(QStringLiteral("engine/targetLanguage"), 999);
+    auto window = makeWindow(m_models.chain(), false);
+    QCOMPARE(widget<QComboBox>(window.get(), "targetLangCombo")->currentIndex(), 0);
 }
 
 TESSARO_TEST_MAIN(TestTessaroWindow)

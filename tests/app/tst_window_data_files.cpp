@@ -185,15 +185,17 @@ void TestWindowDataFiles::otherUsersCannotReadWhatTheWindowWrites()
     QAction *exportAction = test::menuAction(window->menuBar(), QStringLiteral("Export History…"));
     QVERIFY(exportAction);
     const QString plainExport = QDir(userFolder.path()).filePath(QStringLiteral("history.json"));
-    MessageBox::setNonInteractive(true, QMessageBox::No);
     MessageBox::presetSaveFileName(plainExport);
+    test::answerHistoryExportDialog({});
     exportAction->trigger();
     const QString encryptedExport = QDir(userFolder.path()).filePath(QStringLiteral("history.tessarohist"));
-    MessageBox::setNonInteractive(true, QMessageBox::Yes);
-    MessageBox::presetText(QStringLiteral("secret"));
     MessageBox::presetSaveFileName(encryptedExport);
+    test::ExportDialogAnswer encrypted;
+    encrypted.encrypted = true;
+    encrypted.password = QStringLiteral("secret");
+    encrypted.confirmation = QStringLiteral("secret");
+    test::answerHistoryExportDialog(encrypted);
     exportAction->trigger();
-    MessageBox::setNonInteractive(true);
 
     MessageBox::presetOpenFileNames({document});
     window->onBatchTranslate();

@@ -193,13 +193,14 @@ void TestAppSettings::saveWritesTheNativeFileUnderTheDocumentedKeys()
     QSettings file(m_file, QSettings::IniFormat);
     QCOMPARE(file.value(QStringLiteral("engine/gpuLayers")).toString(), QStringLiteral("0"));
     QCOMPARE(file.value(QStringLiteral("engine/translateStyle")).toString(), QStringLiteral("1"));
+    QCOMPARE(file.value(QStringLiteral("engine/targetLanguage")).toString(), QStringLiteral("2"));
     QCOMPARE(file.value(QStringLiteral("ui/theme")).toString(), QStringLiteral("2"));
     QCOMPARE(file.value(QStringLiteral("ui/language")).toString(), QStringLiteral("auto"));
     QCOMPARE(file.value(QStringLiteral("hotkey/translate/modifiers")).toString(), QStringLiteral("100663296"));
     QCOMPARE(file.value(QStringLiteral("hotkey/translate/key")).toString(), QStringLiteral("84"));
     QCOMPARE(file.value(QStringLiteral("hotkey/ocr/modifiers")).toString(), QStringLiteral("100663296"));
     QCOMPARE(file.value(QStringLiteral("hotkey/ocr/key")).toString(), QStringLiteral("79"));
-    QCOMPARE(file.allKeys().size(), 8);
+    QCOMPARE(file.allKeys().size(), 9);
 }
 
 void TestAppSettings::combinationSplitsAlongTheMasks()

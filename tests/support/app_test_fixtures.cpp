@@ -3,6 +3,15 @@
 #include "test_environment.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -45,6 +54,67 @@ QAction *menuAction(QMenuBar *bar, const QString &text)
         }
     }
     return nullptr;
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+std::shared_ptr<ExportDialogAnswer> answerHistoryExportDialog(const ExportDialogAnswer &answer)
+{
+    auto record = std::make_shared<ExportDialogAnswer>(answer);
+    auto *timer = new QTimer(qApp);
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, record, tries] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QLatin1String("historyExportDialog")) {
+            if (++*tries > 1000)
+                timer->deleteLater();
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        record->seen = true;
+        record->title = dialog->windowTitle();
+        auto *format = dialog->findChild<QRadioButton *>(
+            record->encrypted ? QStringLiteral("encryptedFormatButton") : QStringLiteral("plainFormatButton"));
+        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("exportPasswordEdit"));
+        auto *confirmation = dialog->findChild<QLineEdit *>(QStringLiteral("exportPasswordConfirmationEdit"));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        if (!format || !password || !confirmation || !buttons) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        // On the indicator: the rest of the button's width takes no clicks.
+        QTest::mouseClick(format, Qt::LeftButton, {}, QPoint(8, format->height() / 2));
+        if (password->isEnabled()) {
+            typeText(password, record->password);
+            typeText(confirmation, record->confirmation);
+        }
+        QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+        record->okEnabled = ok && ok->isEnabled();
+        if (auto *hint = dialog->findChild<QLabel *>(QStringLiteral("exportPasswordHint")))
+            record->hint = hint->text();
+        if (record->button == ExportDialogAnswer::Ok && record->okEnabled)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else if (record->button == ExportDialogAnswer::Cancel)
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    timer->start();
+    return record;
 }
 
 } // namespace tessaro::test

@@ -4,8 +4,11 @@
 
 class QAction;
 class QMenuBar;
+class QWidget;
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace tessaro::test {
 
@@ -34,5 +37,29 @@ private:
 
 // The entry of any menu of `bar` whose text is `text`; null when there is none.
 QAction *menuAction(QMenuBar *bar, const QString &text);
+
+// Types `text` into `widget` key by key, as a keyboard would; characters beyond Latin-1 (which
+// QTest's key names do not cover) arrive as key events that carry only their text.
+void typeText(QWidget *widget, const QString &text);
+
+// How the next History export dialog is answered, and what it showed when it was.
+struct ExportDialogAnswer {
+    enum Button { Ok, Cancel, Escape };
+    bool encrypted = false;
+    QString password;
+    QString confirmation;
+    Button button = Ok;
+    // Filled in once the dialog has been answered.
+    bool seen = false;
+    QString title;
+    bool okEnabled = false; // after the answer was typed, before the button
+    QString hint;
+};
+
+// Waits (polling, up to ten seconds) for the History export dialog to become the active modal
+// window, chooses the format, types the passwords into both fields and presses the button. A
+// disabled OK is not pressed: the dialog is then left with Escape. Call before the action that
+// opens the dialog; the returned record fills in as the dialog is answered.
+std::shared_ptr<ExportDialogAnswer> answerHistoryExportDialog(const ExportDialogAnswer &answer);
 
 } // namespace tessaro::test
