@@ -227,22 +227,6 @@ Die Übersetzungen wurden jeweils neben der Quelldatei als *.translated.txt gesp
         <translation>Verlauf exportieren</translation>
     </message>
     <message>
-        <source>Encrypt the export with a password?
-Yes = AES encryption (.tessarohist)
-No = plain JSON</source>
-        <translation>Export mit einem Passwort verschlüsseln?
-Ja = AES-Verschlüsselung (.tessarohist)
-Nein = unverschlüsseltes JSON</translation>
-    </message>
-    <message>
-        <source>Export password</source>
-        <translation>Export-Passwort</translation>
-    </message>
-    <message>
-        <source>Password (only used to decrypt this file, offline):</source>
-        <translation>Passwort (dient nur zum Entschlüsseln dieser Datei, offline):</translation>
-    </message>
-    <message>
         <source>Encrypted history (*.tessarohist)</source>
         <translation>Verschlüsselter Verlauf (*.tessarohist)</translation>
     </message>
@@ -722,6 +706,41 @@ Legen Sie eine funktionierende Modelldatei in %2 ab; Tessaro lädt sie, sobald d
     <message>
         <source>Copy</source>
         <translation>Kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::HistoryExportDialog</name>
+    <message>
+        <source>Export History</source>
+        <translation>Verlauf exportieren</translation>
+    </message>
+    <message>
+        <source>Plain JSON (.json)</source>
+        <translation>Einfaches JSON (.json)</translation>
+    </message>
+    <message>
+        <source>Encrypted with a password (.tessarohist)</source>
+        <translation>Mit einem Passwort verschlüsselt (.tessarohist)</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <source>Repeat password:</source>
+        <translation>Passwort wiederholen:</translation>
+    </message>
+    <message>
+        <source>Export format:</source>
+        <translation>Exportformat:</translation>
+    </message>
+    <message>
+        <source>Enter the password that will open this file; it is not stored anywhere.</source>
+        <translation>Geben Sie das Passwort ein, mit dem sich diese Datei öffnen lässt; es wird nirgends gespeichert.</translation>
+    </message>
+    <message>
+        <source>The two passwords differ.</source>
+        <translation>Die beiden Passwörter stimmen nicht überein.</translation>
     </message>
 </context>
 <context>

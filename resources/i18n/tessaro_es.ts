@@ -227,22 +227,6 @@ Las traducciones se han guardado en *.translated.txt junto a cada archivo de ori
         <translation>Exportar historial</translation>
     </message>
     <message>
-        <source>Encrypt the export with a password?
-Yes = AES encryption (.tessarohist)
-No = plain JSON</source>
-        <translation>¿Cifrar la exportación con una contraseña?
-Sí = cifrado AES (.tessarohist)
-No = JSON sin cifrar</translation>
-    </message>
-    <message>
-        <source>Export password</source>
-        <translation>Contraseña de exportación</translation>
-    </message>
-    <message>
-        <source>Password (only used to decrypt this file, offline):</source>
-        <translation>Contraseña (solo se usa para descifrar este archivo, sin conexión):</translation>
-    </message>
-    <message>
         <source>Encrypted history (*.tessarohist)</source>
         <translation>Historial cifrado (*.tessarohist)</translation>
     </message>
@@ -722,6 +706,41 @@ Coloque un archivo de modelo válido en %2; Tessaro lo carga en cuanto termina l
     <message>
         <source>Copy</source>
         <translation>Copiar</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::HistoryExportDialog</name>
+    <message>
+        <source>Export History</source>
+        <translation>Exportar historial</translation>
+    </message>
+    <message>
+        <source>Plain JSON (.json)</source>
+        <translation>JSON sin cifrar (.json)</translation>
+    </message>
+    <message>
+        <source>Encrypted with a password (.tessarohist)</source>
+        <translation>Cifrado con contraseña (.tessarohist)</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Contraseña:</translation>
+    </message>
+    <message>
+        <source>Repeat password:</source>
+        <translation>Repita la contraseña:</translation>
+    </message>
+    <message>
+        <source>Export format:</source>
+        <translation>Formato de exportación:</translation>
+    </message>
+    <message>
+        <source>Enter the password that will open this file; it is not stored anywhere.</source>
+        <translation>Escriba la contraseña que abrirá este archivo; no se guarda en ningún sitio.</translation>
+    </message>
+    <message>
+        <source>The two passwords differ.</source>
+        <translation>Las dos contraseñas no coinciden.</translation>
     </message>
 </context>
 <context>

@@ -227,22 +227,6 @@ Traductions enregistrées dans des fichiers *.translated.txt à côté de chaque
         <translation>Exporter l&apos;historique</translation>
     </message>
     <message>
-        <source>Encrypt the export with a password?
-Yes = AES encryption (.tessarohist)
-No = plain JSON</source>
-        <translation>Chiffrer l&apos;exportation avec un mot de passe&#xa0;?
-Oui = chiffrement AES (.tessarohist)
-Non = JSON non chiffré</translation>
-    </message>
-    <message>
-        <source>Export password</source>
-        <translation>Mot de passe de l&apos;exportation</translation>
-    </message>
-    <message>
-        <source>Password (only used to decrypt this file, offline):</source>
-        <translation>Mot de passe (sert uniquement à déchiffrer ce fichier, hors ligne)&#xa0;:</translation>
-    </message>
-    <message>
         <source>Encrypted history (*.tessarohist)</source>
         <translation>Historique chiffré (*.tessarohist)</translation>
     </message>
@@ -628,7 +612,7 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
     </message>
     <message>
         <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
-        <translation>Raccourcis : %1 Traduire la sélection · %2 OCR de capture d'écran · Fermer la fenêtre quitte le programme</translation>
+        <translation>Raccourcis : %1 Traduire la sélection · %2 OCR de capture d&apos;écran · Fermer la fenêtre quitte le programme</translation>
     </message>
 </context>
 <context>
@@ -722,6 +706,41 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
     <message>
         <source>Copy</source>
         <translation>Copier</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::HistoryExportDialog</name>
+    <message>
+        <source>Export History</source>
+        <translation>Exporter l'historique</translation>
+    </message>
+    <message>
+        <source>Plain JSON (.json)</source>
+        <translation>JSON simple (.json)</translation>
+    </message>
+    <message>
+        <source>Encrypted with a password (.tessarohist)</source>
+        <translation>Chiffré par un mot de passe (.tessarohist)</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Mot de passe :</translation>
+    </message>
+    <message>
+        <source>Repeat password:</source>
+        <translation>Répétez le mot de passe :</translation>
+    </message>
+    <message>
+        <source>Export format:</source>
+        <translation>Format d'exportation :</translation>
+    </message>
+    <message>
+        <source>Enter the password that will open this file; it is not stored anywhere.</source>
+        <translation>Saisissez le mot de passe qui ouvrira ce fichier ; il n'est enregistré nulle part.</translation>
+    </message>
+    <message>
+        <source>The two passwords differ.</source>
+        <translation>Les deux mots de passe diffèrent.</translation>
     </message>
 </context>
 <context>
@@ -911,7 +930,7 @@ Choisissez «&#xa0;Non&#xa0;» pour revenir à 0.</translation>
     </message>
     <message>
         <source>%1 is an editing key that every application needs. Choose another combination for &quot;%2&quot;.</source>
-        <translation>%1 est une touche d'édition dont chaque application a besoin. Choisissez une autre combinaison pour « %2 ».</translation>
+        <translation>%1 est une touche d&apos;édition dont chaque application a besoin. Choisissez une autre combinaison pour « %2 ».</translation>
     </message>
     <message>
         <source>Both hotkeys are %1. Choose a different combination for each.</source>

@@ -227,22 +227,6 @@ Translations written to *.translated.txt next to each source</source>
         <translation>履歴のエクスポート</translation>
     </message>
     <message>
-        <source>Encrypt the export with a password?
-Yes = AES encryption (.tessarohist)
-No = plain JSON</source>
-        <translation>エクスポートするファイルをパスワードで暗号化しますか？
-はい = AES 暗号化 (.tessarohist)
-いいえ = 暗号化なしの JSON</translation>
-    </message>
-    <message>
-        <source>Export password</source>
-        <translation>エクスポートのパスワード</translation>
-    </message>
-    <message>
-        <source>Password (only used to decrypt this file, offline):</source>
-        <translation>パスワード（このファイルの復号にのみ使用、オフライン）:</translation>
-    </message>
-    <message>
         <source>Encrypted history (*.tessarohist)</source>
         <translation>暗号化された履歴 (*.tessarohist)</translation>
     </message>
@@ -722,6 +706,41 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
     <message>
         <source>Copy</source>
         <translation>コピー</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::HistoryExportDialog</name>
+    <message>
+        <source>Export History</source>
+        <translation>履歴をエクスポート</translation>
+    </message>
+    <message>
+        <source>Plain JSON (.json)</source>
+        <translation>プレーン JSON (.json)</translation>
+    </message>
+    <message>
+        <source>Encrypted with a password (.tessarohist)</source>
+        <translation>パスワードで暗号化 (.tessarohist)</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>パスワード:</translation>
+    </message>
+    <message>
+        <source>Repeat password:</source>
+        <translation>パスワードを再入力:</translation>
+    </message>
+    <message>
+        <source>Export format:</source>
+        <translation>エクスポート形式:</translation>
+    </message>
+    <message>
+        <source>Enter the password that will open this file; it is not stored anywhere.</source>
+        <translation>このファイルを開くためのパスワードを入力してください。パスワードはどこにも保存されません。</translation>
+    </message>
+    <message>
+        <source>The two passwords differ.</source>
+        <translation>2 つのパスワードが一致しません。</translation>
     </message>
 </context>
 <context>

@@ -227,22 +227,6 @@ Translations written to *.translated.txt next to each source</source>
         <translation>기록 내보내기</translation>
     </message>
     <message>
-        <source>Encrypt the export with a password?
-Yes = AES encryption (.tessarohist)
-No = plain JSON</source>
-        <translation>내보낼 파일을 암호로 암호화하시겠습니까?
-예 = AES 암호화(.tessarohist)
-아니요 = 일반 JSON</translation>
-    </message>
-    <message>
-        <source>Export password</source>
-        <translation>내보내기 암호</translation>
-    </message>
-    <message>
-        <source>Password (only used to decrypt this file, offline):</source>
-        <translation>암호(이 파일을 복호화할 때만 사용되며 오프라인으로 처리됨):</translation>
-    </message>
-    <message>
         <source>Encrypted history (*.tessarohist)</source>
         <translation>암호화된 기록 (*.tessarohist)</translation>
     </message>
@@ -725,6 +709,41 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
     </message>
 </context>
 <context>
+    <name>tessaro::HistoryExportDialog</name>
+    <message>
+        <source>Export History</source>
+        <translation>기록 내보내기</translation>
+    </message>
+    <message>
+        <source>Plain JSON (.json)</source>
+        <translation>일반 JSON (.json)</translation>
+    </message>
+    <message>
+        <source>Encrypted with a password (.tessarohist)</source>
+        <translation>비밀번호로 암호화 (.tessarohist)</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>비밀번호:</translation>
+    </message>
+    <message>
+        <source>Repeat password:</source>
+        <translation>비밀번호 다시 입력:</translation>
+    </message>
+    <message>
+        <source>Export format:</source>
+        <translation>내보내기 형식:</translation>
+    </message>
+    <message>
+        <source>Enter the password that will open this file; it is not stored anywhere.</source>
+        <translation>이 파일을 열 비밀번호를 입력하세요. 비밀번호는 어디에도 저장되지 않습니다.</translation>
+    </message>
+    <message>
+        <source>The two passwords differ.</source>
+        <translation>두 비밀번호가 다릅니다.</translation>
+    </message>
+</context>
+<context>
     <name>tessaro::HyMtEngine</name>
     <message>
         <source>Model not loaded</source>
@@ -907,11 +926,11 @@ Choose &quot;No&quot; to revert to 0.</source>
     </message>
     <message>
         <source>The hotkey for &quot;%1&quot; needs Ctrl, Alt or Meta: Shift alone would take a key away from typing.</source>
-        <translation>"%1" 단축키에는 Ctrl, Alt, Meta 중 하나가 필요합니다. Shift만으로는 입력에 쓰는 키를 빼앗게 됩니다.</translation>
+        <translation>&quot;%1&quot; 단축키에는 Ctrl, Alt, Meta 중 하나가 필요합니다. Shift만으로는 입력에 쓰는 키를 빼앗게 됩니다.</translation>
     </message>
     <message>
         <source>%1 is an editing key that every application needs. Choose another combination for &quot;%2&quot;.</source>
-        <translation>%1은(는) 모든 애플리케이션에 필요한 편집 키입니다. "%2"에는 다른 조합을 선택하세요.</translation>
+        <translation>%1은(는) 모든 애플리케이션에 필요한 편집 키입니다. &quot;%2&quot;에는 다른 조합을 선택하세요.</translation>
     </message>
     <message>
         <source>Both hotkeys are %1. Choose a different combination for each.</source>

@@ -227,22 +227,6 @@ As traduções foram gravadas em *.translated.txt ao lado de cada original</tran
         <translation>Exportar histórico</translation>
     </message>
     <message>
-        <source>Encrypt the export with a password?
-Yes = AES encryption (.tessarohist)
-No = plain JSON</source>
-        <translation>Criptografar a exportação com uma senha?
-Sim = criptografia AES (.tessarohist)
-Não = JSON sem criptografia</translation>
-    </message>
-    <message>
-        <source>Export password</source>
-        <translation>Senha da exportação</translation>
-    </message>
-    <message>
-        <source>Password (only used to decrypt this file, offline):</source>
-        <translation>Senha (usada apenas para descriptografar este arquivo, offline):</translation>
-    </message>
-    <message>
         <source>Encrypted history (*.tessarohist)</source>
         <translation>Histórico criptografado (*.tessarohist)</translation>
     </message>
@@ -725,6 +709,41 @@ Coloque um arquivo de modelo válido em %2; o Tessaro o carrega assim que a cóp
     </message>
 </context>
 <context>
+    <name>tessaro::HistoryExportDialog</name>
+    <message>
+        <source>Export History</source>
+        <translation>Exportar histórico</translation>
+    </message>
+    <message>
+        <source>Plain JSON (.json)</source>
+        <translation>JSON simples (.json)</translation>
+    </message>
+    <message>
+        <source>Encrypted with a password (.tessarohist)</source>
+        <translation>Criptografado com senha (.tessarohist)</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Senha:</translation>
+    </message>
+    <message>
+        <source>Repeat password:</source>
+        <translation>Repita a senha:</translation>
+    </message>
+    <message>
+        <source>Export format:</source>
+        <translation>Formato de exportação:</translation>
+    </message>
+    <message>
+        <source>Enter the password that will open this file; it is not stored anywhere.</source>
+        <translation>Digite a senha que abrirá este arquivo; ela não é guardada em lugar nenhum.</translation>
+    </message>
+    <message>
+        <source>The two passwords differ.</source>
+        <translation>As duas senhas são diferentes.</translation>
+    </message>
+</context>
+<context>
     <name>tessaro::HyMtEngine</name>
     <message>
         <source>Model not loaded</source>
@@ -907,11 +926,11 @@ Escolha &quot;Não&quot; para voltar a 0.</translation>
     </message>
     <message>
         <source>The hotkey for &quot;%1&quot; needs Ctrl, Alt or Meta: Shift alone would take a key away from typing.</source>
-        <translation>O atalho de "%1" precisa de Ctrl, Alt ou Meta: só Shift tiraria uma tecla da digitação.</translation>
+        <translation>O atalho de &quot;%1&quot; precisa de Ctrl, Alt ou Meta: só Shift tiraria uma tecla da digitação.</translation>
     </message>
     <message>
         <source>%1 is an editing key that every application needs. Choose another combination for &quot;%2&quot;.</source>
-        <translation>%1 é uma tecla de edição de que todo aplicativo precisa. Escolha outra combinação para "%2".</translation>
+        <translation>%1 é uma tecla de edição de que todo aplicativo precisa. Escolha outra combinação para &quot;%2&quot;.</translation>
     </message>
     <message>
         <source>Both hotkeys are %1. Choose a different combination for each.</source>

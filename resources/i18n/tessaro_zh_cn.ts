@@ -227,22 +227,6 @@ Translations written to *.translated.txt next to each source</source>
         <translation>导出历史记录</translation>
     </message>
     <message>
-        <source>Encrypt the export with a password?
-Yes = AES encryption (.tessarohist)
-No = plain JSON</source>
-        <translation>是否使用密码加密导出文件？
-是 = AES 加密（.tessarohist）
-否 = 明文 JSON</translation>
-    </message>
-    <message>
-        <source>Export password</source>
-        <translation>导出密码</translation>
-    </message>
-    <message>
-        <source>Password (only used to decrypt this file, offline):</source>
-        <translation>密码（仅用于解密此文件，离线使用）：</translation>
-    </message>
-    <message>
         <source>Encrypted history (*.tessarohist)</source>
         <translation>加密的历史记录 (*.tessarohist)</translation>
     </message>
@@ -722,6 +706,41 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
     <message>
         <source>Copy</source>
         <translation>复制</translation>
+    </message>
+</context>
+<context>
+    <name>tessaro::HistoryExportDialog</name>
+    <message>
+        <source>Export History</source>
+        <translation>导出历史记录</translation>
+    </message>
+    <message>
+        <source>Plain JSON (.json)</source>
+        <translation>普通 JSON (.json)</translation>
+    </message>
+    <message>
+        <source>Encrypted with a password (.tessarohist)</source>
+        <translation>使用密码加密 (.tessarohist)</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>密码：</translation>
+    </message>
+    <message>
+        <source>Repeat password:</source>
+        <translation>再次输入密码：</translation>
+    </message>
+    <message>
+        <source>Export format:</source>
+        <translation>导出格式：</translation>
+    </message>
+    <message>
+        <source>Enter the password that will open this file; it is not stored anywhere.</source>
+        <translation>请输入用于打开此文件的密码；密码不会保存在任何地方。</translation>
+    </message>
+    <message>
+        <source>The two passwords differ.</source>
+        <translation>两次输入的密码不一致。</translation>
     </message>
 </context>
 <context>
