@@ -49,6 +49,8 @@ public slots:
 
 private:
     QKeySequenceEdit *createHotkeyEditor(int combination, const QString &objectName);
+    // Names the editor, the line edit inside it and its clear button after the row label.
+    void nameHotkeyEditor(QKeySequenceEdit *editor, const QString &name);
 
     QSpinBox *m_gpuLayers = nullptr;
     QComboBox *m_theme = nullptr;
