@@ -88,7 +88,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     // The combos are as wide as their longest entry while there is room, but may narrow to fit
     // the window on a small screen.
     for (QComboBox *combo : {m_ui->sourceLangCombo, m_ui->targetLangCombo, m_ui->styleCombo})
-        combo->setMinimumWidth(110);
+        combo->setMinimumWidth(115);
 
     connect(m_ui->primaryButton, &QPushButton::clicked, this, &Tessaro::onPrimaryClicked);
     connect(m_ui->ocrButton, &QPushButton::clicked, this, &Tessaro::onOcrClicked);

@@ -78,6 +78,16 @@ const QStringList kSelectors = {
     QStringLiteral("QPushButton#selectionHintButton, QPushButton#dictHintButton, QPushButton#ocrButton"),
     QStringLiteral("QPushButton#selectionHintButton:hover, QPushButton#dictHintButton:hover, "
                    "QPushButton#ocrButton:hover"),
+    // The keyboard focus: a 2-pixel frame, with the padding a pixel smaller so that nothing moves.
+    QStringLiteral("QComboBox:focus"),
+    QStringLiteral("QPlainTextEdit:focus, QListWidget:focus"),
+    QStringLiteral("QListWidget#navList:focus"),
+    QStringLiteral("QListWidget#navList::item:focus"),
+    QStringLiteral("QLineEdit:focus"),
+    QStringLiteral("QPushButton:focus"),
+    QStringLiteral("QPushButton#selectionHintButton:focus, QPushButton#dictHintButton:focus, "
+                   "QPushButton#ocrButton:focus"),
+    QStringLiteral("QPushButton#primaryButton:focus"),
     QStringLiteral("QMenuBar"),
     QStringLiteral("QMenuBar::item:selected"),
     QStringLiteral("QMenu"),
@@ -151,7 +161,7 @@ void TestTheme::sheetHasTheRulesInOrderOneALine()
     QFETCH(QString, palette);
     const QStringList lines =
         tessaro::buildStyleSheet(paletteNamed(palette)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 48);
+    QCOMPARE(lines.size(), 56);
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         QVERIFY2(line.endsWith(QStringLiteral(" }")), qPrintable(line));
