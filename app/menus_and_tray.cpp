@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -26,6 +27,20 @@ using namespace tessaro;
 namespace {
 // The close-to-tray notice is shown once per run, whichever window closes.
 bool g_trayNoticeShown = false;
+
+// A language's own name with a mnemonic on its first Latin letter that no earlier entry of the
+// menu uses (added to `usedKeys`); a name without such a letter stays as it is.
+QString withFreeMnemonic(const QString &name, QString *usedKeys)
+{
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar key = name.at(i).toLower();
+        if (key >= QLatin1Char('a') && key <= QLatin1Char('z') && !usedKeys->contains(key)) {
+            usedKeys->append(key);
+            return name.left(i) + QLatin1Char('&') + name.mid(i);
+        }
+    }
+    return name;
+}
 }  // namespace
 
 void Tessaro::setupTray()
@@ -37,9 +52,9 @@ void Tessaro::setupTray()
         icon = QIcon(QStringLiteral(":/assets/tessaro.ico"));
     m_tray = new QSystemTrayIcon(icon, this);
     m_trayMenu = new QMenu(this);
-    m_showAction = m_trayMenu->addAction(tr("Show main window"), this, &Tessaro::showFromTray);
+    m_showAction = m_trayMenu->addAction(tr("&Show main window"), this, &Tessaro::showFromTray);
     m_trayMenu->addSeparator();
-    m_quitAction = m_trayMenu->addAction(tr("Quit Completely"), this, &Tessaro::onQuitApp);
+    m_quitAction = m_trayMenu->addAction(tr("&Quit Completely"), this, &Tessaro::onQuitApp);
     m_tray->setContextMenu(m_trayMenu);
     m_tray->setToolTip(tr("Tessaro (tray resident)"));
     m_tray->show();
@@ -61,30 +76,31 @@ void Tessaro::buildMenus()
             menu->deleteLater();
     }
 
-    m_fileMenu = bar->addMenu(tr("File"));
-    m_fileMenu->addAction(tr("Batch Translate TXT/MD/DOCX/PDF…"), this, &Tessaro::onBatchTranslate);
-    m_fileMenu->addAction(tr("Export History…"), this, &Tessaro::onExportHistory);
+    m_fileMenu = bar->addMenu(tr("&File"));
+    m_fileMenu->addAction(tr("&Batch Translate TXT/MD/DOCX/PDF…"), this, &Tessaro::onBatchTranslate);
+    m_fileMenu->addAction(tr("&Export History…"), this, &Tessaro::onExportHistory);
 
-    m_toolsMenu = bar->addMenu(tr("Tools"));
-    m_toolsMenu->addAction(tr("Settings…"), this, &Tessaro::onOpenSettings);
-    m_toolsMenu->addAction(tr("Glossary…"), this, &Tessaro::onOpenTermBase);
+    m_toolsMenu = bar->addMenu(tr("&Tools"));
+    m_toolsMenu->addAction(tr("&Settings…"), this, &Tessaro::onOpenSettings);
+    m_toolsMenu->addAction(tr("&Glossary…"), this, &Tessaro::onOpenTermBase);
     m_toolsMenu->addSeparator();
-    m_toolsMenu->addAction(tr("Quit Completely"), this, &Tessaro::onQuitApp);
+    m_toolsMenu->addAction(tr("&Quit Completely"), this, &Tessaro::onQuitApp);
 
-    m_helpMenu = bar->addMenu(tr("Help"));
-    m_helpMenu->addAction(tr("User guide (website)…"), this, &Tessaro::openUserGuide);
+    m_helpMenu = bar->addMenu(tr("&Help"));
+    m_helpMenu->addAction(tr("&User guide (website)…"), this, &Tessaro::openUserGuide);
     m_helpMenu->addSeparator();
-    m_helpMenu->addAction(tr("About Tessaro…"), this, &Tessaro::onAbout);
+    m_helpMenu->addAction(tr("&About Tessaro…"), this, &Tessaro::onAbout);
 
-    m_languageMenu = bar->addMenu(tr("Language"));
-    QAction *automatic = m_languageMenu->addAction(tr("Auto (system)"));
+    m_languageMenu = bar->addMenu(tr("&Language"));
+    QAction *automatic = m_languageMenu->addAction(tr("&Auto (system)"));
     automatic->setCheckable(true);
     automatic->setData(QStringLiteral("auto"));
     connect(automatic, &QAction::triggered, this, [this] { setUiLanguage(QStringLiteral("auto")); });
+    QString usedKeys = QKeySequence::mnemonic(automatic->text()).toString().toLower();
     for (const UiLanguage &language : uiLanguages()) {
         if (language.nativeName.isEmpty())
             continue;
-        QAction *action = m_languageMenu->addAction(language.nativeName);
+        QAction *action = m_languageMenu->addAction(withFreeMnemonic(language.nativeName, &usedKeys));
         action->setCheckable(true);
         action->setData(language.code);
         const QString code = language.code;
@@ -153,8 +169,8 @@ void Tessaro::retranslate()
     populateCombos();
     buildMenus();
     if (m_tray) {
-        m_showAction->setText(tr("Show main window"));
-        m_quitAction->setText(tr("Quit Completely"));
+        m_showAction->setText(tr("&Show main window"));
+        m_quitAction->setText(tr("&Quit Completely"));
         m_tray->setToolTip(tr("Tessaro (tray resident)"));
     }
     registerHotkeys();

@@ -1,5 +1,6 @@
 #include "tessaro_window.h"
 
+#include "accessible_widgets.h"
 #include "status_panel_text.h"
 
 #include "app_settings.h"
@@ -16,6 +17,7 @@
 #include "screenshot_capture.h"
 #include "selection_capture.h"
 #include "speech_output.h"
+#include "status_panel_text.h"
 #include "term_base.h"
 #include "theme.h"
 #include "ui_tessaro.h"
@@ -25,6 +27,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -50,6 +53,8 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
 {
     if (m_environment.applicationFolder.isEmpty())
         m_environment.applicationFolder = QCoreApplication::applicationDirPath();
+    // Before any widget is asked for its accessible interface.
+    installAccessibleInterfaces();
     m_ui->setupUi(this);
     applyTheme();
     showPageDocuments(true);
@@ -84,6 +89,10 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     m_ui->modeCombo->setCurrentIndex(0);
 
     populateCombos();
+    // The combos are as wide as their longest entry while there is room, but may narrow to fit
+    // the window on a small screen.
+    for (QComboBox *combo : {m_ui->sourceLangCombo, m_ui->targetLangCombo, m_ui->styleCombo})
+        combo->setMinimumWidth(115);
 
     connect(m_ui->primaryButton, &QPushButton::clicked, this, &Tessaro::onPrimaryClicked);
     connect(m_ui->ocrButton, &QPushButton::clicked, this, &Tessaro::onOcrClicked);
@@ -173,6 +182,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_ui->sourceEdit);
     escape->setContext(Qt::WidgetShortcut);
     connect(escape, &QShortcut::activated, this, &Tessaro::stopTranslation);
+    setupKeyboardOrder();
     m_ui->sourceEdit->setFocus();
 
     m_modelStatus = [] { return tr("Model awaiting load"); };
@@ -228,6 +238,14 @@ void Tessaro::fillNavList()
         auto *item = new QListWidgetItem(text, m_ui->navList);
         item->setData(Qt::UserRole, m_ui->navList->count() - 1);
     }
+    // Every page stays in view however low the window is made: the quick actions below must not
+    // cover one.
+    QListWidget *list = m_ui->navList;
+    list->ensurePolished();
+    int height = list->contentsMargins().top() + list->contentsMargins().bottom();
+    for (int row = 0; row < list->count(); ++row)
+        height += list->sizeHintForRow(row);
+    list->setMinimumHeight(height);
 }
 
 void Tessaro::setAccessibleTexts()
@@ -241,7 +259,34 @@ void Tessaro::setAccessibleTexts()
     m_ui->navList->setAccessibleDescription(tr("Switches between translating and the translation history."));
     m_ui->sourceLangCombo->setAccessibleName(tr("Source language"));
     m_ui->targetLangCombo->setAccessibleName(tr("Target language"));
-    m_ui->styleCombo->setAccessibleName(tr("Translation style"));
+    // Named by their labels, which also speak for them (the label relation).
+    m_ui->styleCombo->setAccessibleName(m_ui->styleLabel->text());
+    m_ui->srcLangLabel->setBuddy(m_ui->sourceLangCombo);
+    m_ui->tgtLangLabel->setBuddy(m_ui->targetLangCombo);
+    m_ui->styleLabel->setBuddy(m_ui->styleCombo);
+    m_ui->wordBookList->setAccessibleName(tr("History"));
+}
+
+void Tessaro::setupKeyboardOrder()
+{
+    // Tab follows the screen: the side bar's column first, then the main pane from its header row
+    // down, each row from left to right; on the History page the filter sits above the list,
+    // which is left of the preview.
+    const QList<QWidget *> order{m_ui->navList,         m_ui->selectionHintButton, m_ui->dictHintButton,
+                                 m_ui->ocrButton,       m_ui->sourceLangCombo,     m_ui->targetLangCombo,
+                                 m_ui->styleCombo,      m_ui->sourceEdit,          m_ui->primaryButton,
+                                 m_ui->clearHistoryButton, m_historyFilter,        m_ui->wordBookList,
+                                 m_ui->resultEdit};
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    // F10 opens the first menu, as on the usual Linux desktops; Alt and a letter opens any.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setContext(Qt::WindowShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        const QList<QAction *> menus = menuBar()->actions();
+        if (!menus.isEmpty())
+            menuBar()->setActiveAction(menus.first());
+    });
 }
 
 void Tessaro::startDeferredInit()
@@ -274,6 +319,11 @@ void Tessaro::refreshStatusPanel()
     for (const QString &line : {modelStatus(), historyStatus(), glossaryStatus(), gpuStatus()})
         lines.append(withUnbrokenNames(line));
     m_ui->statusLabel->setText(lines.join(QLatin1Char('\n')));
+    // A wrapped label asks the layout for no height of its own: the side bar's fixed width tells
+    // how many lines the text takes, and the window keeps room for all of them.
+    const QMargins margins = m_ui->sideBarLayout->contentsMargins();
+    const int width = m_ui->sideBar->maximumWidth() - margins.left() - margins.right();
+    m_ui->statusLabel->setMinimumHeight(m_ui->statusLabel->heightForWidth(width));
 }
 
 void Tessaro::populateCombos()

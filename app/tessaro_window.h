@@ -105,6 +105,8 @@ private:
     void populateCombos();
     void fillNavList();
     void setAccessibleTexts();
+    // The Tab chain in screen order, and F10 for the menu bar.
+    void setupKeyboardOrder();
     void registerHotkeys();
     // The hint under the quick actions: the combinations and what became of them.
     void updateHotkeyHint();

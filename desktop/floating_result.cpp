@@ -62,6 +62,9 @@ FloatingResult::FloatingResult(QWidget *parent)
     m_copy->setObjectName(QStringLiteral("copyButton"));
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("closeButton"));
+    // The captions name the two text fields for a screen reader (the label relation).
+    m_sourceCaption->setBuddy(m_source);
+    m_resultCaption->setBuddy(m_result);
     retranslate();
 
     auto *buttons = new QHBoxLayout;

@@ -15,8 +15,10 @@
 #include <QKeySequence>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -147,8 +149,10 @@ SettingsDialog::SettingsDialog(QWidget *parent, const QString &probeFolder)
 
     m_translateHotkey = createHotkeyEditor(settings.translateHotkey.combination(), QStringLiteral("translateHotkey"));
     form->addRow(tr("Translate selection"), m_translateHotkey);
+    nameHotkeyEditor(m_translateHotkey, tr("Translate selection"));
     m_ocrHotkey = createHotkeyEditor(settings.ocrHotkey.combination(), QStringLiteral("ocrHotkey"));
     form->addRow(tr("Screenshot OCR"), m_ocrHotkey);
+    nameHotkeyEditor(m_ocrHotkey, tr("Screenshot OCR"));
 
     auto *hint = new QLabel(tr("Settings are stored locally only. Changing GPU layers reloads the translation model.\n"
                                "Hotkeys should include Ctrl/Shift to avoid conflicts with the system."),
@@ -213,6 +217,19 @@ QKeySequenceEdit *SettingsDialog::createHotkeyEditor(int combination, const QStr
             editor->setKeySequence(QKeySequence(sequence[0]));
     });
     return editor;
+}
+
+void SettingsDialog::nameHotkeyEditor(QKeySequenceEdit *editor, const QString &name)
+{
+    // The keys go to the editor's inner line edit, which is what a screen reader announces; its
+    // clear button is a tool button made for the line edit's clear action.
+    editor->setAccessibleName(name);
+    if (auto *line = editor->findChild<QLineEdit *>()) {
+        line->setAccessibleName(name);
+        const QString clearName = tr("Clear %1").arg(name);
+        for (QToolButton *button : line->findChildren<QToolButton *>())
+            button->setAccessibleName(clearName);
+    }
 }
 
 void SettingsDialog::onApplySuggestedGpu()

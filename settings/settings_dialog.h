@@ -69,6 +69,8 @@ private:
     // False, after telling the user and focusing the editor concerned, when the two bindings cannot
     // be global hotkeys.
     bool hotkeysAcceptable(const HotkeyBinding &translate, const HotkeyBinding &ocr);
+    // Names the editor, the line edit inside it and its clear button after the row label.
+    void nameHotkeyEditor(QKeySequenceEdit *editor, const QString &name);
 
     QSpinBox *m_gpuLayers = nullptr;
     QComboBox *m_theme = nullptr;

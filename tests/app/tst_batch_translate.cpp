@@ -1029,9 +1029,9 @@ void TestBatchTranslate::menuEntryRunsTheCommand()
         if (!menu->menu())
             continue;
         for (QAction *action : menu->menu()->actions()) {
-            if (action->text() == QStringLiteral("Batch Translate TXT/MD/DOCX/PDF…"))
+            if (action->text() == QStringLiteral("&Batch Translate TXT/MD/DOCX/PDF…"))
                 entry = action;
-            else if (action->text() == QStringLiteral("Export History…"))
+            else if (action->text() == QStringLiteral("&Export History…"))
                 exportEntry = action;
         }
     }

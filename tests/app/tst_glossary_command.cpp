@@ -37,10 +37,10 @@ QString termBasePath()
 QAction *toolsAction(Tessaro *window, const QString &text)
 {
     for (QAction *menuEntry : window->menuBar()->actions()) {
-        if (menuEntry->text() != QLatin1String("Tools") || !menuEntry->menu())
+        if (menuEntry->text() != QLatin1String("&Tools") || !menuEntry->menu())
             continue;
         for (QAction *action : menuEntry->menu()->actions()) {
-            if (action->text() == text)
+            if (QString(action->text()).remove(QLatin1Char('&')) == text)
                 return action;
         }
     }

@@ -80,6 +80,16 @@ const QStringList kSelectors = {
     QStringLiteral("QPushButton#selectionHintButton, QPushButton#dictHintButton, QPushButton#ocrButton"),
     QStringLiteral("QPushButton#selectionHintButton:hover, QPushButton#dictHintButton:hover, "
                    "QPushButton#ocrButton:hover"),
+    // The keyboard focus: a 2-pixel frame, with the padding a pixel smaller so that nothing moves.
+    QStringLiteral("QComboBox:focus"),
+    QStringLiteral("QPlainTextEdit:focus, QListWidget:focus"),
+    QStringLiteral("QListWidget#navList:focus"),
+    QStringLiteral("QListWidget#navList::item:focus"),
+    QStringLiteral("QLineEdit:focus"),
+    QStringLiteral("QPushButton:focus"),
+    QStringLiteral("QPushButton#selectionHintButton:focus, QPushButton#dictHintButton:focus, "
+                   "QPushButton#ocrButton:focus"),
+    QStringLiteral("QPushButton#primaryButton:focus"),
     QStringLiteral("QMenuBar"),
     QStringLiteral("QMenuBar::item:selected"),
     QStringLiteral("QMenu"),

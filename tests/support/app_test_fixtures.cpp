@@ -49,7 +49,8 @@ QAction *menuAction(QMenuBar *bar, const QString &text)
 {
     for (QMenu *menu : bar->findChildren<QMenu *>()) {
         for (QAction *action : menu->actions()) {
-            if (action->text() == text)
+            // The entries carry mnemonics; a test names an entry by what the user reads.
+            if (QString(action->text()).remove(QLatin1Char('&')) == text)
                 return action;
         }
     }

@@ -35,7 +35,8 @@ private:
     QProcess m_process;
 };
 
-// The entry of any menu of `bar` whose text is `text`; null when there is none.
+// The entry of any menu of `bar` whose text, less its mnemonic mark, is `text`; null when there is
+// none.
 QAction *menuAction(QMenuBar *bar, const QString &text);
 
 // Types `text` into `widget` key by key, as a keyboard would; characters beyond Latin-1 (which
