@@ -243,60 +243,8 @@ Die Übersetzungen wurden jeweils neben der Quelldatei als *.translated.txt gesp
         <translation>Export fehlgeschlagen</translation>
     </message>
     <message>
-        <source>Show main window</source>
-        <translation>Hauptfenster anzeigen</translation>
-    </message>
-    <message>
-        <source>Quit Completely</source>
-        <translation>Vollständig beenden</translation>
-    </message>
-    <message>
         <source>Tessaro (tray resident)</source>
         <translation>Tessaro (im Infobereich aktiv)</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>Datei</translation>
-    </message>
-    <message>
-        <source>Batch Translate TXT/MD/DOCX/PDF…</source>
-        <translation>TXT/MD/DOCX/PDF stapelweise übersetzen…</translation>
-    </message>
-    <message>
-        <source>Export History…</source>
-        <translation>Verlauf exportieren…</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation>Extras</translation>
-    </message>
-    <message>
-        <source>Settings…</source>
-        <translation>Einstellungen…</translation>
-    </message>
-    <message>
-        <source>Glossary…</source>
-        <translation>Glossar…</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Hilfe</translation>
-    </message>
-    <message>
-        <source>User guide (website)…</source>
-        <translation>Benutzerhandbuch (Website)…</translation>
-    </message>
-    <message>
-        <source>About Tessaro…</source>
-        <translation>Über Tessaro…</translation>
-    </message>
-    <message>
-        <source>Language</source>
-        <translation>Sprache</translation>
-    </message>
-    <message>
-        <source>Auto (system)</source>
-        <translation>Automatisch (System)</translation>
     </message>
     <message>
         <source>Translate (sentence)</source>
@@ -405,10 +353,6 @@ Die Übersetzungen wurden jeweils neben der Quelldatei als *.translated.txt gesp
     <message>
         <source>Target language</source>
         <translation>Zielsprache</translation>
-    </message>
-    <message>
-        <source>Translation style</source>
-        <translation>Übersetzungsstil</translation>
     </message>
     <message>
         <source>Auto-detect</source>
@@ -613,6 +557,58 @@ Legen Sie eine funktionierende Modelldatei in %2 ab; Tessaro lädt sie, sobald d
     <message>
         <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
         <translation>Tastenkürzel: %1 Auswahl übersetzen · %2 Screenshot-OCR · Schließen des Fensters beendet das Programm</translation>
+    </message>
+    <message>
+        <source>&amp;Show main window</source>
+        <translation>Hauptfenster &amp;anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Quit Completely</source>
+        <translation>Vollständig &amp;beenden</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Batch Translate TXT/MD/DOCX/PDF…</source>
+        <translation>TXT/MD/DOCX/PDF &amp;stapelweise übersetzen…</translation>
+    </message>
+    <message>
+        <source>&amp;Export History…</source>
+        <translation>Verlauf &amp;exportieren…</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>E&amp;xtras</translation>
+    </message>
+    <message>
+        <source>&amp;Settings…</source>
+        <translation>&amp;Einstellungen…</translation>
+    </message>
+    <message>
+        <source>&amp;Glossary…</source>
+        <translation>&amp;Glossar…</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;User guide (website)…</source>
+        <translation>&amp;Benutzerhandbuch (Website)…</translation>
+    </message>
+    <message>
+        <source>&amp;About Tessaro…</source>
+        <translation>&amp;Über Tessaro…</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Sprache</translation>
+    </message>
+    <message>
+        <source>&amp;Auto (system)</source>
+        <translation>&amp;Automatisch (System)</translation>
     </message>
 </context>
 <context>
@@ -935,6 +931,10 @@ Wählen Sie „Nein“, um auf 0 zurückzusetzen.</translation>
     <message>
         <source>Both hotkeys are %1. Choose a different combination for each.</source>
         <translation>Beide Tastenkürzel sind %1. Wählen Sie für jedes eine andere Kombination.</translation>
+    </message>
+    <message>
+        <source>Clear %1</source>
+        <translation>%1 leeren</translation>
     </message>
 </context>
 <context>

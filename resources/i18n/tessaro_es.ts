@@ -243,60 +243,8 @@ Las traducciones se han guardado en *.translated.txt junto a cada archivo de ori
         <translation>Error al exportar</translation>
     </message>
     <message>
-        <source>Show main window</source>
-        <translation>Mostrar ventana principal</translation>
-    </message>
-    <message>
-        <source>Quit Completely</source>
-        <translation>Salir por completo</translation>
-    </message>
-    <message>
         <source>Tessaro (tray resident)</source>
         <translation>Tessaro (en la bandeja del sistema)</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>Archivo</translation>
-    </message>
-    <message>
-        <source>Batch Translate TXT/MD/DOCX/PDF…</source>
-        <translation>Traducir por lotes TXT/MD/DOCX/PDF…</translation>
-    </message>
-    <message>
-        <source>Export History…</source>
-        <translation>Exportar historial…</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation>Herramientas</translation>
-    </message>
-    <message>
-        <source>Settings…</source>
-        <translation>Configuración…</translation>
-    </message>
-    <message>
-        <source>Glossary…</source>
-        <translation>Glosario…</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Ayuda</translation>
-    </message>
-    <message>
-        <source>User guide (website)…</source>
-        <translation>Guía del usuario (sitio web)…</translation>
-    </message>
-    <message>
-        <source>About Tessaro…</source>
-        <translation>Acerca de Tessaro…</translation>
-    </message>
-    <message>
-        <source>Language</source>
-        <translation>Idioma</translation>
-    </message>
-    <message>
-        <source>Auto (system)</source>
-        <translation>Automático (sistema)</translation>
     </message>
     <message>
         <source>Translate (sentence)</source>
@@ -405,10 +353,6 @@ Las traducciones se han guardado en *.translated.txt junto a cada archivo de ori
     <message>
         <source>Target language</source>
         <translation>Idioma de destino</translation>
-    </message>
-    <message>
-        <source>Translation style</source>
-        <translation>Estilo de traducción</translation>
     </message>
     <message>
         <source>Auto-detect</source>
@@ -613,6 +557,58 @@ Coloque un archivo de modelo válido en %2; Tessaro lo carga en cuanto termina l
     <message>
         <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
         <translation>Atajos: %1 Traducir selección · %2 OCR de captura · Cerrar la ventana sale del programa</translation>
+    </message>
+    <message>
+        <source>&amp;Show main window</source>
+        <translation>&amp;Mostrar ventana principal</translation>
+    </message>
+    <message>
+        <source>&amp;Quit Completely</source>
+        <translation>&amp;Salir por completo</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Archivo</translation>
+    </message>
+    <message>
+        <source>&amp;Batch Translate TXT/MD/DOCX/PDF…</source>
+        <translation>&amp;Traducir por lotes TXT/MD/DOCX/PDF…</translation>
+    </message>
+    <message>
+        <source>&amp;Export History…</source>
+        <translation>&amp;Exportar historial…</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Herramientas</translation>
+    </message>
+    <message>
+        <source>&amp;Settings…</source>
+        <translation>&amp;Configuración…</translation>
+    </message>
+    <message>
+        <source>&amp;Glossary…</source>
+        <translation>&amp;Glosario…</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>A&amp;yuda</translation>
+    </message>
+    <message>
+        <source>&amp;User guide (website)…</source>
+        <translation>&amp;Guía del usuario (sitio web)…</translation>
+    </message>
+    <message>
+        <source>&amp;About Tessaro…</source>
+        <translation>&amp;Acerca de Tessaro…</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Idioma</translation>
+    </message>
+    <message>
+        <source>&amp;Auto (system)</source>
+        <translation>&amp;Automático (sistema)</translation>
     </message>
 </context>
 <context>
@@ -935,6 +931,10 @@ Elija «No» para volver a 0.</translation>
     <message>
         <source>Both hotkeys are %1. Choose a different combination for each.</source>
         <translation>Los dos atajos son %1. Elija una combinación distinta para cada uno.</translation>
+    </message>
+    <message>
+        <source>Clear %1</source>
+        <translation>Borrar %1</translation>
     </message>
 </context>
 <context>

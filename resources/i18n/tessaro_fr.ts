@@ -243,60 +243,8 @@ Traductions enregistrées dans des fichiers *.translated.txt à côté de chaque
         <translation>Échec de l&apos;exportation</translation>
     </message>
     <message>
-        <source>Show main window</source>
-        <translation>Afficher la fenêtre principale</translation>
-    </message>
-    <message>
-        <source>Quit Completely</source>
-        <translation>Quitter complètement</translation>
-    </message>
-    <message>
         <source>Tessaro (tray resident)</source>
         <translation>Tessaro (dans la zone de notification)</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>Fichier</translation>
-    </message>
-    <message>
-        <source>Batch Translate TXT/MD/DOCX/PDF…</source>
-        <translation>Traduction par lots TXT/MD/DOCX/PDF…</translation>
-    </message>
-    <message>
-        <source>Export History…</source>
-        <translation>Exporter l&apos;historique…</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation>Outils</translation>
-    </message>
-    <message>
-        <source>Settings…</source>
-        <translation>Paramètres…</translation>
-    </message>
-    <message>
-        <source>Glossary…</source>
-        <translation>Glossaire…</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Aide</translation>
-    </message>
-    <message>
-        <source>User guide (website)…</source>
-        <translation>Guide d&apos;utilisation (site web)…</translation>
-    </message>
-    <message>
-        <source>About Tessaro…</source>
-        <translation>À propos de Tessaro…</translation>
-    </message>
-    <message>
-        <source>Language</source>
-        <translation>Langue</translation>
-    </message>
-    <message>
-        <source>Auto (system)</source>
-        <translation>Automatique (système)</translation>
     </message>
     <message>
         <source>Translate (sentence)</source>
@@ -405,10 +353,6 @@ Traductions enregistrées dans des fichiers *.translated.txt à côté de chaque
     <message>
         <source>Target language</source>
         <translation>Langue cible</translation>
-    </message>
-    <message>
-        <source>Translation style</source>
-        <translation>Style de traduction</translation>
     </message>
     <message>
         <source>Auto-detect</source>
@@ -614,6 +558,58 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
         <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
         <translation>Raccourcis : %1 Traduire la sélection · %2 OCR de capture d&apos;écran · Fermer la fenêtre quitte le programme</translation>
     </message>
+    <message>
+        <source>&amp;Show main window</source>
+        <translation>&amp;Afficher la fenêtre principale</translation>
+    </message>
+    <message>
+        <source>&amp;Quit Completely</source>
+        <translation>&amp;Quitter complètement</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>&amp;Batch Translate TXT/MD/DOCX/PDF…</source>
+        <translation>&amp;Traduction par lots TXT/MD/DOCX/PDF…</translation>
+    </message>
+    <message>
+        <source>&amp;Export History…</source>
+        <translation>&amp;Exporter l'historique…</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Outils</translation>
+    </message>
+    <message>
+        <source>&amp;Settings…</source>
+        <translation>&amp;Paramètres…</translation>
+    </message>
+    <message>
+        <source>&amp;Glossary…</source>
+        <translation>&amp;Glossaire…</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>A&amp;ide</translation>
+    </message>
+    <message>
+        <source>&amp;User guide (website)…</source>
+        <translation>&amp;Guide d'utilisation (site web)…</translation>
+    </message>
+    <message>
+        <source>&amp;About Tessaro…</source>
+        <translation>À &amp;propos de Tessaro…</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Langue</translation>
+    </message>
+    <message>
+        <source>&amp;Auto (system)</source>
+        <translation>&amp;Automatique (système)</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -712,7 +708,7 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
     <name>tessaro::HistoryExportDialog</name>
     <message>
         <source>Export History</source>
-        <translation>Exporter l'historique</translation>
+        <translation>Exporter l&apos;historique</translation>
     </message>
     <message>
         <source>Plain JSON (.json)</source>
@@ -732,11 +728,11 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
     </message>
     <message>
         <source>Export format:</source>
-        <translation>Format d'exportation :</translation>
+        <translation>Format d&apos;exportation :</translation>
     </message>
     <message>
         <source>Enter the password that will open this file; it is not stored anywhere.</source>
-        <translation>Saisissez le mot de passe qui ouvrira ce fichier ; il n'est enregistré nulle part.</translation>
+        <translation>Saisissez le mot de passe qui ouvrira ce fichier ; il n&apos;est enregistré nulle part.</translation>
     </message>
     <message>
         <source>The two passwords differ.</source>
@@ -935,6 +931,10 @@ Choisissez «&#xa0;Non&#xa0;» pour revenir à 0.</translation>
     <message>
         <source>Both hotkeys are %1. Choose a different combination for each.</source>
         <translation>Les deux raccourcis sont %1. Choisissez une combinaison différente pour chacun.</translation>
+    </message>
+    <message>
+        <source>Clear %1</source>
+        <translation>Effacer %1</translation>
     </message>
 </context>
 <context>

@@ -243,60 +243,8 @@ Translations written to *.translated.txt next to each source</source>
         <translation>エクスポートに失敗しました</translation>
     </message>
     <message>
-        <source>Show main window</source>
-        <translation>メインウィンドウを表示</translation>
-    </message>
-    <message>
-        <source>Quit Completely</source>
-        <translation>完全に終了</translation>
-    </message>
-    <message>
         <source>Tessaro (tray resident)</source>
         <translation>Tessaro（トレイに常駐）</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>ファイル</translation>
-    </message>
-    <message>
-        <source>Batch Translate TXT/MD/DOCX/PDF…</source>
-        <translation>TXT/MD/DOCX/PDF を一括翻訳…</translation>
-    </message>
-    <message>
-        <source>Export History…</source>
-        <translation>履歴をエクスポート…</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation>ツール</translation>
-    </message>
-    <message>
-        <source>Settings…</source>
-        <translation>設定…</translation>
-    </message>
-    <message>
-        <source>Glossary…</source>
-        <translation>用語集…</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>ヘルプ</translation>
-    </message>
-    <message>
-        <source>User guide (website)…</source>
-        <translation>ユーザーガイド（Web サイト）…</translation>
-    </message>
-    <message>
-        <source>About Tessaro…</source>
-        <translation>Tessaro について…</translation>
-    </message>
-    <message>
-        <source>Language</source>
-        <translation>言語</translation>
-    </message>
-    <message>
-        <source>Auto (system)</source>
-        <translation>自動（システム）</translation>
     </message>
     <message>
         <source>Translate (sentence)</source>
@@ -405,10 +353,6 @@ Translations written to *.translated.txt next to each source</source>
     <message>
         <source>Target language</source>
         <translation>翻訳先の言語</translation>
-    </message>
-    <message>
-        <source>Translation style</source>
-        <translation>翻訳スタイル</translation>
     </message>
     <message>
         <source>Auto-detect</source>
@@ -613,6 +557,58 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
     <message>
         <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
         <translation>ホットキー: %1 選択テキストを翻訳 · %2 スクリーンショット OCR · ウィンドウを閉じると終了</translation>
+    </message>
+    <message>
+        <source>&amp;Show main window</source>
+        <translation>メインウィンドウを表示(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit Completely</source>
+        <translation>完全に終了(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>ファイル(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Batch Translate TXT/MD/DOCX/PDF…</source>
+        <translation>TXT/MD/DOCX/PDF を一括翻訳(&amp;B)…</translation>
+    </message>
+    <message>
+        <source>&amp;Export History…</source>
+        <translation>履歴をエクスポート(&amp;E)…</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>ツール(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Settings…</source>
+        <translation>設定(&amp;S)…</translation>
+    </message>
+    <message>
+        <source>&amp;Glossary…</source>
+        <translation>用語集(&amp;G)…</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;User guide (website)…</source>
+        <translation>ユーザーガイド（Web サイト）(&amp;U)…</translation>
+    </message>
+    <message>
+        <source>&amp;About Tessaro…</source>
+        <translation>Tessaro について(&amp;A)…</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>言語(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Auto (system)</source>
+        <translation>自動（システム）(&amp;A)</translation>
     </message>
 </context>
 <context>
@@ -935,6 +931,10 @@ Choose &quot;No&quot; to revert to 0.</source>
     <message>
         <source>Both hotkeys are %1. Choose a different combination for each.</source>
         <translation>両方のホットキーが %1 です。それぞれ別の組み合わせを選んでください。</translation>
+    </message>
+    <message>
+        <source>Clear %1</source>
+        <translation>%1 をクリア</translation>
     </message>
 </context>
 <context>

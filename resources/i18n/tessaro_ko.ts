@@ -243,60 +243,8 @@ Translations written to *.translated.txt next to each source</source>
         <translation>내보내기 실패</translation>
     </message>
     <message>
-        <source>Show main window</source>
-        <translation>메인 창 표시</translation>
-    </message>
-    <message>
-        <source>Quit Completely</source>
-        <translation>완전히 종료</translation>
-    </message>
-    <message>
         <source>Tessaro (tray resident)</source>
         <translation>Tessaro(트레이 상주)</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>파일</translation>
-    </message>
-    <message>
-        <source>Batch Translate TXT/MD/DOCX/PDF…</source>
-        <translation>TXT/MD/DOCX/PDF 일괄 번역…</translation>
-    </message>
-    <message>
-        <source>Export History…</source>
-        <translation>기록 내보내기…</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation>도구</translation>
-    </message>
-    <message>
-        <source>Settings…</source>
-        <translation>설정…</translation>
-    </message>
-    <message>
-        <source>Glossary…</source>
-        <translation>용어집…</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>도움말</translation>
-    </message>
-    <message>
-        <source>User guide (website)…</source>
-        <translation>사용자 가이드(웹사이트)…</translation>
-    </message>
-    <message>
-        <source>About Tessaro…</source>
-        <translation>Tessaro 정보…</translation>
-    </message>
-    <message>
-        <source>Language</source>
-        <translation>언어</translation>
-    </message>
-    <message>
-        <source>Auto (system)</source>
-        <translation>자동(시스템)</translation>
     </message>
     <message>
         <source>Translate (sentence)</source>
@@ -405,10 +353,6 @@ Translations written to *.translated.txt next to each source</source>
     <message>
         <source>Target language</source>
         <translation>대상 언어</translation>
-    </message>
-    <message>
-        <source>Translation style</source>
-        <translation>번역 스타일</translation>
     </message>
     <message>
         <source>Auto-detect</source>
@@ -613,6 +557,58 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
     <message>
         <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
         <translation>단축키: %1 선택 텍스트 번역 · %2 스크린샷 OCR · 창을 닫으면 종료</translation>
+    </message>
+    <message>
+        <source>&amp;Show main window</source>
+        <translation>메인 창 표시(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit Completely</source>
+        <translation>완전히 종료(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>파일(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Batch Translate TXT/MD/DOCX/PDF…</source>
+        <translation>TXT/MD/DOCX/PDF 일괄 번역(&amp;B)…</translation>
+    </message>
+    <message>
+        <source>&amp;Export History…</source>
+        <translation>기록 내보내기(&amp;E)…</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>도구(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Settings…</source>
+        <translation>설정(&amp;S)…</translation>
+    </message>
+    <message>
+        <source>&amp;Glossary…</source>
+        <translation>용어집(&amp;G)…</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>도움말(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;User guide (website)…</source>
+        <translation>사용자 가이드(웹사이트)(&amp;U)…</translation>
+    </message>
+    <message>
+        <source>&amp;About Tessaro…</source>
+        <translation>Tessaro 정보(&amp;A)…</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>언어(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Auto (system)</source>
+        <translation>자동(시스템)(&amp;A)</translation>
     </message>
 </context>
 <context>
@@ -935,6 +931,10 @@ Choose &quot;No&quot; to revert to 0.</source>
     <message>
         <source>Both hotkeys are %1. Choose a different combination for each.</source>
         <translation>두 단축키가 모두 %1입니다. 각각 다른 조합을 선택하세요.</translation>
+    </message>
+    <message>
+        <source>Clear %1</source>
+        <translation>%1 지우기</translation>
     </message>
 </context>
 <context>

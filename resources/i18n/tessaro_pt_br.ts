@@ -243,60 +243,8 @@ As traduções foram gravadas em *.translated.txt ao lado de cada original</tran
         <translation>Falha na exportação</translation>
     </message>
     <message>
-        <source>Show main window</source>
-        <translation>Mostrar janela principal</translation>
-    </message>
-    <message>
-        <source>Quit Completely</source>
-        <translation>Sair completamente</translation>
-    </message>
-    <message>
         <source>Tessaro (tray resident)</source>
         <translation>Tessaro (na bandeja do sistema)</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>Arquivo</translation>
-    </message>
-    <message>
-        <source>Batch Translate TXT/MD/DOCX/PDF…</source>
-        <translation>Traduzir em lote TXT/MD/DOCX/PDF…</translation>
-    </message>
-    <message>
-        <source>Export History…</source>
-        <translation>Exportar histórico…</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation>Ferramentas</translation>
-    </message>
-    <message>
-        <source>Settings…</source>
-        <translation>Configurações…</translation>
-    </message>
-    <message>
-        <source>Glossary…</source>
-        <translation>Glossário…</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Ajuda</translation>
-    </message>
-    <message>
-        <source>User guide (website)…</source>
-        <translation>Guia do usuário (site)…</translation>
-    </message>
-    <message>
-        <source>About Tessaro…</source>
-        <translation>Sobre o Tessaro…</translation>
-    </message>
-    <message>
-        <source>Language</source>
-        <translation>Idioma</translation>
-    </message>
-    <message>
-        <source>Auto (system)</source>
-        <translation>Automático (sistema)</translation>
     </message>
     <message>
         <source>Translate (sentence)</source>
@@ -405,10 +353,6 @@ As traduções foram gravadas em *.translated.txt ao lado de cada original</tran
     <message>
         <source>Target language</source>
         <translation>Idioma de destino</translation>
-    </message>
-    <message>
-        <source>Translation style</source>
-        <translation>Estilo de tradução</translation>
     </message>
     <message>
         <source>Auto-detect</source>
@@ -613,6 +557,58 @@ Coloque um arquivo de modelo válido em %2; o Tessaro o carrega assim que a cóp
     <message>
         <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
         <translation>Atalhos: %1 Traduzir seleção · %2 OCR de captura de tela · Fechar a janela encerra o programa</translation>
+    </message>
+    <message>
+        <source>&amp;Show main window</source>
+        <translation>&amp;Mostrar janela principal</translation>
+    </message>
+    <message>
+        <source>&amp;Quit Completely</source>
+        <translation>&amp;Sair completamente</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Arquivo</translation>
+    </message>
+    <message>
+        <source>&amp;Batch Translate TXT/MD/DOCX/PDF…</source>
+        <translation>&amp;Traduzir em lote TXT/MD/DOCX/PDF…</translation>
+    </message>
+    <message>
+        <source>&amp;Export History…</source>
+        <translation>&amp;Exportar histórico…</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Ferramentas</translation>
+    </message>
+    <message>
+        <source>&amp;Settings…</source>
+        <translation>&amp;Configurações…</translation>
+    </message>
+    <message>
+        <source>&amp;Glossary…</source>
+        <translation>&amp;Glossário…</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>A&amp;juda</translation>
+    </message>
+    <message>
+        <source>&amp;User guide (website)…</source>
+        <translation>&amp;Guia do usuário (site)…</translation>
+    </message>
+    <message>
+        <source>&amp;About Tessaro…</source>
+        <translation>&amp;Sobre o Tessaro…</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Idioma</translation>
+    </message>
+    <message>
+        <source>&amp;Auto (system)</source>
+        <translation>&amp;Automático (sistema)</translation>
     </message>
 </context>
 <context>
@@ -935,6 +931,10 @@ Escolha &quot;Não&quot; para voltar a 0.</translation>
     <message>
         <source>Both hotkeys are %1. Choose a different combination for each.</source>
         <translation>Os dois atalhos são %1. Escolha uma combinação diferente para cada um.</translation>
+    </message>
+    <message>
+        <source>Clear %1</source>
+        <translation>Limpar %1</translation>
     </message>
 </context>
 <context>

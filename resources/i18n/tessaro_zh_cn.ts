@@ -243,60 +243,8 @@ Translations written to *.translated.txt next to each source</source>
         <translation>导出失败</translation>
     </message>
     <message>
-        <source>Show main window</source>
-        <translation>显示主窗口</translation>
-    </message>
-    <message>
-        <source>Quit Completely</source>
-        <translation>完全退出</translation>
-    </message>
-    <message>
         <source>Tessaro (tray resident)</source>
         <translation>Tessaro（常驻托盘）</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>文件</translation>
-    </message>
-    <message>
-        <source>Batch Translate TXT/MD/DOCX/PDF…</source>
-        <translation>批量翻译 TXT/MD/DOCX/PDF…</translation>
-    </message>
-    <message>
-        <source>Export History…</source>
-        <translation>导出历史记录…</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation>工具</translation>
-    </message>
-    <message>
-        <source>Settings…</source>
-        <translation>设置…</translation>
-    </message>
-    <message>
-        <source>Glossary…</source>
-        <translation>术语表…</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>帮助</translation>
-    </message>
-    <message>
-        <source>User guide (website)…</source>
-        <translation>用户指南（网站）…</translation>
-    </message>
-    <message>
-        <source>About Tessaro…</source>
-        <translation>关于 Tessaro…</translation>
-    </message>
-    <message>
-        <source>Language</source>
-        <translation>语言</translation>
-    </message>
-    <message>
-        <source>Auto (system)</source>
-        <translation>自动（跟随系统）</translation>
     </message>
     <message>
         <source>Translate (sentence)</source>
@@ -405,10 +353,6 @@ Translations written to *.translated.txt next to each source</source>
     <message>
         <source>Target language</source>
         <translation>目标语言</translation>
-    </message>
-    <message>
-        <source>Translation style</source>
-        <translation>翻译风格</translation>
     </message>
     <message>
         <source>Auto-detect</source>
@@ -613,6 +557,58 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
     <message>
         <source>Hotkeys: %1 Translate selection · %2 Screenshot OCR · Closing the window quits</source>
         <translation>快捷键：%1 划词翻译 · %2 截图 OCR · 关闭窗口即退出</translation>
+    </message>
+    <message>
+        <source>&amp;Show main window</source>
+        <translation>显示主窗口(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit Completely</source>
+        <translation>完全退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Batch Translate TXT/MD/DOCX/PDF…</source>
+        <translation>批量翻译 TXT/MD/DOCX/PDF(&amp;B)…</translation>
+    </message>
+    <message>
+        <source>&amp;Export History…</source>
+        <translation>导出历史记录(&amp;E)…</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>工具(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Settings…</source>
+        <translation>设置(&amp;S)…</translation>
+    </message>
+    <message>
+        <source>&amp;Glossary…</source>
+        <translation>术语表(&amp;G)…</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;User guide (website)…</source>
+        <translation>用户指南（网站）(&amp;U)…</translation>
+    </message>
+    <message>
+        <source>&amp;About Tessaro…</source>
+        <translation>关于 Tessaro(&amp;A)…</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>语言(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Auto (system)</source>
+        <translation>自动（跟随系统）(&amp;A)</translation>
     </message>
 </context>
 <context>
@@ -935,6 +931,10 @@ Choose &quot;No&quot; to revert to 0.</source>
     <message>
         <source>Both hotkeys are %1. Choose a different combination for each.</source>
         <translation>两个快捷键都是 %1。请为每个快捷键选择不同的组合。</translation>
+    </message>
+    <message>
+        <source>Clear %1</source>
+        <translation>清除%1</translation>
     </message>
 </context>
 <context>
