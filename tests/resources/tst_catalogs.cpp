@@ -81,7 +81,9 @@ QStringList placeholders(const QString &text)
 int accelerators(QString text)
 {
     text.remove(QStringLiteral("&&"));
-    return int(text.count(QRegularExpression(QStringLiteral("&\\w"))));
+    // Unicode word characters: a translation's access key may be a letter such as "Ü".
+    return int(text.count(
+        QRegularExpression(QStringLiteral("&\\w"), QRegularExpression::UseUnicodePropertiesOption)));
 }
 
 QString describe(const TextKey &key)
