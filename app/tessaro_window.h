@@ -3,6 +3,7 @@
 #include "ocr_result.h"
 #include "translation_types.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -125,10 +126,13 @@ private:
     void onSelectionCaptureFailed(const QString &reason);
     void onOcrEngineReady(const QString &name);
     void onSpeakRequested(const QString &text);
+    // The popup with a translation, which Copy takes, or with a notice, which it does not.
     void showPopup(const QString &title, const QString &source, const QString &result);
+    void showPopupNotice(const QString &title, const QString &source, const QString &notice);
     void showWithoutActivating();
 
-    void requestTranslation(const QString &text, bool toPopup);
+    // `popupTitle`: the title a popup result keeps ("Translate Selection" when empty).
+    void requestTranslation(const QString &text, bool toPopup, const QString &popupTitle = QString());
     // Stops the translation that is running, whichever display it goes to.
     void stopTranslation();
     // The popup was closed: a translation meant for it stops, and its end is not shown there.
@@ -165,6 +169,9 @@ private:
         QString sourceText;
         bool toPopup = false;
         bool popupClosed = false; // its popup was closed while it ran: nothing more is shown there
+        QString popupTitle;       // the popup's title for its result; empty: "Translate Selection"
+        bool stopped = false;     // the user stopped it (Stop, Escape, or closing its popup)
+        bool streamed = false;    // part of its answer is on screen
     };
 
     std::unique_ptr<Ui::TessaroClass> m_ui;
@@ -214,6 +221,9 @@ private:
     // refusal arrives inside the translate call, for the newest entry.
     std::deque<PendingRequest> m_pending;
     bool m_dispatching = false;  // inside the engine's translate call
+    // Since the newest request of the Translate page was sent: a second click of a double click
+    // on Translate is not a Stop.
+    QElapsedTimer m_pageRequestSent;
 
     QString m_modelStatus;
     QString m_historyStatus;
