@@ -256,11 +256,14 @@ void TestDesktopFlows::closingOrEscapeInThePopupStopsItsRequest()
     QTRY_VERIFY2_WITH_TIMEOUT(popup->isVisible() && popup->resultText().startsWith(QLatin1Char('a')),
                               qPrintable(popup->resultText()), 30000);
     QVERIFY(window->engine()->isBusy());
+    // The first stop's message may still be up, and the same message shown again is no change.
+    window->statusBar()->clearMessage();
     status.messages.clear();
     clickClose();
     QTRY_VERIFY_WITH_TIMEOUT(!window->engine()->isBusy(), 10000);
     // Whatever else the status bar says meanwhile (the OCR engine's ready message comes when it comes).
-    QTRY_VERIFY_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Translation stopped")), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Translation stopped")),
+                              qPrintable(status.messages.join(QLatin1Char('|'))), 10000);
     QVERIFY(!status.messages.contains(QStringLiteral("Translation not completed")));
     QCOMPARE(window->history()->count(), 0);
 }
