@@ -34,7 +34,8 @@ void Tessaro::onHotkey(int id)
         const QString text = m_selectionCapture->captureSelection();
         if (text.isEmpty())
             return;  // the capture-failure notice is already on screen
-        showPopup(tr("Tessaro · Translate Selection"), QString(), tr("Translating…"));
+        // The source shows from the start, while its translation grows below it.
+        showPopupNotice(tr("Tessaro · Translate Selection"), text, tr("Translating…"));
         requestTranslation(text, true);
     } else if (id == kScreenshotHotkey) {
         m_screenshotCapture->startCapture();
@@ -97,7 +98,7 @@ void Tessaro::onScreenshotCancelled()
 void Tessaro::onOcrFinished(OcrResult result)
 {
     if (!result.ok) {
-        showPopup(tr("Tessaro · Screenshot OCR"), QString(), result.error);
+        showPopupNotice(tr("Tessaro · Screenshot OCR"), QString(), result.error);
         statusBar()->showMessage(tr("OCR not completed"), 5000);
         // Back in its normal state and active, as from the tray.
         showFromTray();
@@ -108,8 +109,9 @@ void Tessaro::onOcrFinished(OcrResult result)
     statusBar()->clearMessage();
     if (m_screenshotTranslatePending) {
         m_screenshotTranslatePending = false;
-        showPopup(tr("Tessaro · Screenshot Translate"), QString(), tr("Translating…"));
-        requestTranslation(result.text, true);
+        const QString title = tr("Tessaro · Screenshot Translate");
+        showPopupNotice(title, result.text, tr("Translating…"));
+        requestTranslation(result.text, true, title);
     }
     showWithoutActivating();
 }
@@ -117,7 +119,7 @@ void Tessaro::onOcrFinished(OcrResult result)
 void Tessaro::onSelectionCaptureFailed(const QString &reason)
 {
     // This title stays English, as the capturer's reason does.
-    showPopup(QStringLiteral("Tessaro"), QString(), reason);
+    showPopupNotice(QStringLiteral("Tessaro"), QString(), reason);
 }
 
 void Tessaro::onOcrEngineReady(const QString &name)
@@ -137,6 +139,14 @@ void Tessaro::showPopup(const QString &title, const QString &source, const QStri
     m_popup->setTitle(title);
     m_popup->setSourceText(source);
     m_popup->setResultText(result);
+    m_popup->showNearCursor();
+}
+
+void Tessaro::showPopupNotice(const QString &title, const QString &source, const QString &notice)
+{
+    m_popup->setTitle(title);
+    m_popup->setSourceText(source);
+    m_popup->setNoticeText(notice);
     m_popup->showNearCursor();
 }
 

@@ -132,7 +132,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
         // A compositor gives the focus to a window as it maps; one already mapped stays unfocused.
         if (m_popup->isVisible() && !m_popup->isActiveWindow())
             m_popup->hide();
-        showPopup(tr("Tessaro · Translate Selection"), QString(), QString());
+        showPopupNotice(tr("Tessaro · Translate Selection"), QString(), QString());
         m_popup->activateWindow();
     });
     connect(m_engine.get(), &ITranslationEngine::translateFinished, this, &Tessaro::onTranslateFinished);
@@ -160,7 +160,6 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     connect(m_screenshotCapture.get(), &ScreenshotCapture::cancelled, this, &Tessaro::onScreenshotCancelled);
     connect(m_selectionCapture.get(), &SelectionCapture::captureFailed, this, &Tessaro::onSelectionCaptureFailed);
     connect(m_popup.get(), &FloatingResult::speakRequested, this, &Tessaro::onSpeakRequested);
-    connect(m_popup.get(), &FloatingResult::stopRequested, this, &Tessaro::stopTranslation);
     connect(m_popup.get(), &FloatingResult::closed, this, &Tessaro::onPopupClosed);
     // A text the speech engine accepted can still fail to play; that is reported like a refusal.
     connect(&SpeechOutput::instance(), &SpeechOutput::speakFailed, this,

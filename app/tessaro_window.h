@@ -4,6 +4,7 @@
 #include "ocr_result.h"
 #include "translation_types.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -130,10 +131,13 @@ private:
     void onSelectionCaptureFailed(const QString &reason);
     void onOcrEngineReady(const QString &name);
     void onSpeakRequested(const QString &text);
+    // The popup with a translation, which Copy takes, or with a notice, which it does not.
     void showPopup(const QString &title, const QString &source, const QString &result);
+    void showPopupNotice(const QString &title, const QString &source, const QString &notice);
     void showWithoutActivating();
 
-    void requestTranslation(const QString &text, bool toPopup);
+    // `popupTitle`: the title a popup result keeps ("Translate Selection" when empty).
+    void requestTranslation(const QString &text, bool toPopup, const QString &popupTitle = QString());
     // Stops the translation that is running, whichever display it goes to.
     void stopTranslation();
     // The popup was closed: a translation meant for it stops, and its end is not shown there.
@@ -176,6 +180,9 @@ private:
         bool popupClosed = false; // its popup was closed while it ran: nothing more is shown there
         // The glossary terms its text matched when it was sent, to check the result against.
         QList<tessaro::GlossaryTerm> glossaryTerms;
+        QString popupTitle;       // the popup's title for its result; empty: "Translate Selection"
+        bool stopped = false;     // the user stopped it (Stop, Escape, or closing its popup)
+        bool streamed = false;    // part of its answer is on screen
     };
 
     std::unique_ptr<Ui::TessaroClass> m_ui;
@@ -233,6 +240,9 @@ private:
     // refusal arrives inside the translate call, for the newest entry.
     std::deque<PendingRequest> m_pending;
     bool m_dispatching = false;  // inside the engine's translate call
+    // Since the newest request of the Translate page was sent: a second click of a double click
+    // on Translate is not a Stop.
+    QElapsedTimer m_pageRequestSent;
 
     // The status panel's lines, each worded when the panel is drawn, so that a switch of the
     // interface language rewords them.

@@ -12,7 +12,9 @@
 #include "text_checks.h"
 #include "ui_tessaro.h"
 
+#include <QGuiApplication>
 #include <QStatusBar>
+#include <QStyleHints>
 #include <QTextDocument>
 
 using namespace tessaro;
@@ -30,6 +32,10 @@ void Tessaro::onPrimaryClicked()
     }
     // A result that is done but still on its way is no longer running: the press is a new request.
     if (pageRequestRunning() && m_engine->isBusy()) {
+        // The second click of a double click on Translate would stop what the first one started.
+        if (m_pageRequestSent.isValid() &&
+            m_pageRequestSent.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+            return;
         stopTranslation();
         return;
     }
@@ -52,8 +58,12 @@ void Tessaro::updatePrimaryButton()
 
 void Tessaro::stopTranslation()
 {
-    if (!m_pending.empty())
-        m_engine->stopTranslation();
+    if (m_pending.empty())
+        return;
+    // A result already on its way is not stopped: an error it brings is shown as any other.
+    if (m_engine->isBusy())
+        m_pending.back().stopped = true;
+    m_engine->stopTranslation();
 }
 
 void Tessaro::onPopupClosed()
@@ -61,14 +71,15 @@ void Tessaro::onPopupClosed()
     if (m_pending.empty() || !m_pending.back().toPopup)
         return;
     m_pending.back().popupClosed = true;
-    m_engine->stopTranslation();
+    stopTranslation();
 }
 
 void Tessaro::onTranslateProgress(QString textSoFar)
 {
     if (m_pending.empty())
         return;
-    const PendingRequest &request = m_pending.back();
+    PendingRequest &request = m_pending.back();
+    request.streamed = true;
     if (request.popupClosed)
         return;
     if (request.toPopup)
@@ -99,7 +110,7 @@ void Tessaro::prepareInstructions()
     }
 }
 
-void Tessaro::requestTranslation(const QString &text, bool toPopup)
+void Tessaro::requestTranslation(const QString &text, bool toPopup, const QString &popupTitle)
 {
     if (isBlankText(text))
         return;
@@ -112,7 +123,14 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup)
     if (!toPopup)
         m_draftResult->setPlainText(tr("Translating…"));
 
-    m_pending.push_back({text, toPopup, false, m_glossary->termsIn(text)});
+    PendingRequest pending;
+    pending.sourceText = text;
+    pending.toPopup = toPopup;
+    pending.popupTitle = popupTitle;
+    pending.glossaryTerms = m_glossary->termsIn(text);
+    m_pending.push_back(pending);
+    if (!toPopup)
+        m_pageRequestSent.start();
     m_dispatching = true;
     m_engine->translate(buildRequest(text));
     m_dispatching = false;
@@ -137,9 +155,13 @@ void Tessaro::onTranslateFinished(TranslateResult result)
         if (request.popupClosed) {
             // Done just as its popup was closed: recorded, not shown again.
         } else if (request.toPopup) {
-            // The popup's own context: the success title is the popup's text, not the window's.
-            showPopup(QCoreApplication::translate("tessaro::FloatingResult", "Tessaro · Translate Selection"),
-                      request.sourceText, result.text);
+            // The popup's own context: the success title is the popup's text, not the window's. A
+            // flow with a title of its own (the screenshot's) keeps it to the end.
+            const QString title = !request.popupTitle.isEmpty()
+                                      ? request.popupTitle
+                                      : QCoreApplication::translate("tessaro::FloatingResult",
+                                                                    "Tessaro · Translate Selection");
+            showPopup(title, request.sourceText, result.text);
         } else {
             m_draftResult->setPlainText(result.text);
         }
@@ -156,12 +178,16 @@ void Tessaro::onTranslateFinished(TranslateResult result)
     } else {
         if (request.popupClosed) {
             // Closed by the user, who has seen enough: the popup does not come back to say so.
+        } else if (request.stopped && request.streamed) {
+            // What was translated before the stop stays where it grew; the status bar says why
+            // it ends there.
         } else if (request.toPopup) {
-            showPopup(tr("Tessaro · Notice"), QString(), result.error);
+            showPopupNotice(tr("Tessaro · Notice"), QString(), result.error);
         } else {
             m_draftResult->setPlainText(result.error);
         }
-        statusBar()->showMessage(tr("Translation not completed"), 5000);
+        // A stop the user asked for is no failure: the status bar names it ("Translation stopped").
+        statusBar()->showMessage(request.stopped ? result.error : tr("Translation not completed"), 5000);
     }
 }
 

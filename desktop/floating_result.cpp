@@ -84,16 +84,21 @@ FloatingResult::FloatingResult(QWidget *parent)
     layout->addLayout(buttons);
 
     connect(m_speak, &QPushButton::clicked, this, [this] { emit speakRequested(m_result->toPlainText()); });
-    connect(m_copy, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(m_result->toPlainText(), QClipboard::Clipboard); });
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        hide();
-        emit closed();
+    connect(m_copy, &QPushButton::clicked, this, [this] {
+        if (!showsNotice())
+            QGuiApplication::clipboard()->setText(m_result->toPlainText(), QClipboard::Clipboard);
     });
+    connect(m_close, &QPushButton::clicked, this, &FloatingResult::dismiss);
     // Whichever of its panes or buttons has the focus.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &FloatingResult::stopRequested);
+    connect(escape, &QShortcut::activated, this, &FloatingResult::dismiss);
+}
+
+void FloatingResult::dismiss()
+{
+    hide();
+    emit closed();
 }
 
 void FloatingResult::closeEvent(QCloseEvent *event)
@@ -116,6 +121,18 @@ void FloatingResult::setSourceText(const QString &text)
 void FloatingResult::setResultText(const QString &text)
 {
     m_result->setPlainText(text);
+    m_copy->setEnabled(true);
+}
+
+void FloatingResult::setNoticeText(const QString &text)
+{
+    m_result->setPlainText(text);
+    m_copy->setEnabled(false);
+}
+
+bool FloatingResult::showsNotice() const
+{
+    return !m_copy->isEnabled();
 }
 
 QString FloatingResult::title() const

@@ -24,7 +24,13 @@ public:
     void setTitle(const QString &text);
     // An empty text clears the pane.
     void setSourceText(const QString &text);
+    // A translation, whole or still growing: Copy puts it on the clipboard.
     void setResultText(const QString &text);
+    // What the popup says instead of a translation ("Translating…", a capture failure, an error):
+    // shown in the result pane, but Copy is off so that it never replaces the user's clipboard.
+    void setNoticeText(const QString &text);
+    // True while the result pane holds a notice rather than a translation.
+    bool showsNotice() const;
 
     // Sizes the popup to its contents and shows it 16 pixels right of and below the cursor, moved
     // back inside the available area of the cursor's screen when it would cross its right or bottom
@@ -41,9 +47,7 @@ public:
 
 signals:
     void speakRequested(QString text);
-    // Escape pressed in the popup: the user wants the translation that is running to stop.
-    void stopRequested();
-    // The popup was closed by its Close button or by the window manager.
+    // The popup was closed by its Close button, by Escape or by the window manager.
     void closed();
 
 protected:
@@ -52,6 +56,8 @@ protected:
 
 private:
     void retranslate();
+    // What Close and Escape do.
+    void dismiss();
 
     QLabel *m_title = nullptr;
     QLabel *m_sourceCaption = nullptr;

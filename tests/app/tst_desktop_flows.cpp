@@ -46,14 +46,17 @@ bool press(const QString &combination)
     return runXTool(QStringLiteral("xdotool"), {QStringLiteral("key"), combination});
 }
 
-// Every text the popup's result pane showed, in order.
+// Every text the popup's result pane showed, in order, with the source pane's text at that moment.
 struct PopupRecorder {
     QStringList results;
+    QStringList sources;
     explicit PopupRecorder(FloatingResult *popup)
     {
         auto *pane = popup->findChild<QPlainTextEdit *>(QStringLiteral("resultPane"));
-        QObject::connect(pane, &QPlainTextEdit::textChanged, pane,
-                         [this, pane] { results.append(pane->toPlainText()); });
+        QObject::connect(pane, &QPlainTextEdit::textChanged, pane, [this, pane, popup] {
+            results.append(pane->toPlainText());
+            sources.append(popup->sourceText());
+        });
     }
 };
 
@@ -202,9 +205,12 @@ void TestDesktopFlows::selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysH
     QVERIFY(press(QStringLiteral("ctrl+shift+t")));
     QTRY_COMPARE_WITH_TIMEOUT(window->popup()->resultText(), test::chainModelAnswer(), 30000);
     QCOMPARE(popup.results.first(), QStringLiteral("Translating…"));
+    // The selected text shows from "Translating…" on, while the answer grows under it.
+    QCOMPARE(popup.sources, QStringList(popup.results.size(), QStringLiteral("Good morning")));
     QCOMPARE(window->popup()->title(), QStringLiteral("Tessaro · Translate Selection"));
     QCOMPARE(window->popup()->sourceText(), QStringLiteral("Good morning"));
     QVERIFY(window->popup()->isVisible());
+    QVERIFY(!window->popup()->showsNotice());
     QCOMPARE(window->history()->count(), 1);
     QCOMPARE(window->history()->recent(1).first().source, QStringLiteral("Good morning"));
     QVERIFY(!window->isVisible());
@@ -237,7 +243,8 @@ void TestDesktopFlows::closingOrEscapeInThePopupStopsItsRequest_data()
 }
 
 // A popup request of the endless model (it answers "a" up to the 1,024-token cap) ends when the
-// user closes the popup or presses Escape in it: nothing is recorded, and the next request runs.
+// user closes the popup or presses Escape in it, which closes it as Close does: nothing is
+// recorded, the status bar names the stop, and the next request runs.
 void TestDesktopFlows::closingOrEscapeInThePopupStopsItsRequest()
 {
     QFETCH(bool, byClosing);
@@ -264,30 +271,27 @@ void TestDesktopFlows::closingOrEscapeInThePopupStopsItsRequest()
         QTRY_VERIFY_WITH_TIMEOUT(pane->hasFocus(), 5000);
         QVERIFY(press(QStringLiteral("Escape")));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Translation not completed")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Translation stopped")), 10000);
+    QVERIFY(!status.messages.contains(QStringLiteral("Translation not completed")));
     QCOMPARE(window->history()->count(), 0);
-    if (byClosing) {
-        // Closed by the user: the popup does not come back to say why the answer ended.
-        QVERIFY(!popup->isVisible());
-    } else {
-        QVERIFY(popup->isVisible());
-        QCOMPARE(popup->resultText(), QStringLiteral("Translation stopped"));
-        QCOMPARE(popup->title(), QStringLiteral("Tessaro · Notice"));
-    }
+    // Closed by the user: the popup does not come back to say why the answer ended.
+    QVERIFY(!popup->isVisible());
+    QVERIFY(!QTest::qWaitFor([popup] { return popup->isVisible(); }, 300));
 
-    // The engine is free at once: the next selection is translated, and closed in its turn. The
-    // popup is closed first, so that the selection is taken from the other client again.
-    if (popup->isVisible()) {
-        clickClose();
-        QTRY_VERIFY(!popup->isVisible());
-    }
+    // The engine is free at once: the next selection is translated, and closed in its turn.
     QVERIFY(press(QStringLiteral("ctrl+shift+t")));
     QTRY_VERIFY2_WITH_TIMEOUT(popup->isVisible() && popup->resultText().startsWith(QLatin1Char('a')),
                               qPrintable(popup->resultText()), 30000);
     QVERIFY(window->engine()->isBusy());
+    // The first stop's message may still be up, and the same message shown again is no change.
+    window->statusBar()->clearMessage();
+    status.messages.clear();
     clickClose();
     QTRY_VERIFY_WITH_TIMEOUT(!window->engine()->isBusy(), 10000);
-    QTRY_COMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation not completed"));
+    // Whatever else the status bar says meanwhile (the OCR engine's ready message comes when it comes).
+    QTRY_VERIFY2_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Translation stopped")),
+                              qPrintable(status.messages.join(QLatin1Char('|'))), 10000);
+    QVERIFY(!status.messages.contains(QStringLiteral("Translation not completed")));
     QCOMPARE(window->history()->count(), 0);
 }
 
@@ -303,6 +307,9 @@ void TestDesktopFlows::nothingSelectedShowsTheReasonAndSendsNothing()
     QCOMPARE(window->popup()->resultText(),
              QStringLiteral("No selected text captured (select some text first, then press the hotkey)"));
     QCOMPARE(window->popup()->sourceText(), QString());
+    // The reason is no translation: Copy leaves the clipboard alone.
+    QVERIFY(window->popup()->showsNotice());
+    QVERIFY(!window->popup()->findChild<QPushButton *>(QStringLiteral("copyButton"))->isEnabled());
     // No translation was started, so none completes or fails in the moments after.
     QVERIFY(!QTest::qWaitFor(
         [&] {
@@ -351,6 +358,7 @@ void TestDesktopFlows::screenshotHotkeyRecognisesTranslatesAndShowsTheWindowUnac
     const QRect peerRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
     QVERIFY2(peerRect.width() > 100, qPrintable(geometry));
 
+    PopupRecorder popup(window->popup());
     QVERIFY(press(QStringLiteral("ctrl+shift+o")));
     QTRY_VERIFY_WITH_TIMEOUT(window->screenshotCapture()->isCapturing(), 5000);
     const QPoint from = peerRect.topLeft() + QPoint(4, 4);
@@ -365,8 +373,13 @@ void TestDesktopFlows::screenshotHotkeyRecognisesTranslatesAndShowsTheWindowUnac
     QCOMPARE(source->toPlainText().remove(QLatin1Char(' ')).toLower(), QStringLiteral("offlinetranslation"));
     QVERIFY(status.messages.contains(QStringLiteral("Running local OCR…")));
     QTRY_COMPARE_WITH_TIMEOUT(window->popup()->resultText(), test::chainModelAnswer(), 30000);
-    QCOMPARE(window->popup()->title(), QStringLiteral("Tessaro · Translate Selection"));
+    // A screenshot's translation keeps the screenshot's title to the end, and its recognised text
+    // shows all along.
+    QCOMPARE(window->popup()->title(), QStringLiteral("Tessaro · Screenshot Translate"));
     QCOMPARE(window->popup()->sourceText(), source->toPlainText());
+    QCOMPARE(popup.results.first(), QStringLiteral("Translating…"));
+    QCOMPARE(popup.sources, QStringList(popup.results.size(), source->toPlainText()));
+    QVERIFY(!window->popup()->showsNotice());
     QCOMPARE(window->history()->recent(1).first().source, source->toPlainText());
     // Back from the tray in its normal state, but not taking the focus from the popup.
     QVERIFY(window->isVisible());
@@ -386,6 +399,7 @@ void TestDesktopFlows::screenshotBeforeOcrIsReadyShowsTheNotReadyTexts()
     QCOMPARE(window->popup()->title(), QStringLiteral("Tessaro · Screenshot OCR"));
     QCOMPARE(window->popup()->resultText(),
              QStringLiteral("OCR not ready yet; please retry shortly, or check the models/ocr model files."));
+    QVERIFY(window->popup()->showsNotice());
     QCOMPARE(status.messages.last(), QStringLiteral("OCR not completed"));
     QVERIFY(window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);

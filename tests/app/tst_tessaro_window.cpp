@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyleHints>
 #include <QtTest>
 
 #include <memory>
@@ -42,6 +43,14 @@ QString sqlite(const QString &database, const QString &sql)
 }
 
 QString historyDatabase() { return QDir(dataDirectory()).filePath(QStringLiteral("history.db")); }
+
+// A second click on Translate within the double-click interval of the first is taken as part of a
+// double click, not as Stop: a click meant as Stop waits until the interval has passed.
+bool waitPastDoubleClickInterval(const QElapsedTimer &sinceFirstClick)
+{
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    return QTest::qWaitFor([&] { return sinceFirstClick.elapsed() > interval; }, interval + 5000);
+}
 
 }  // namespace
 
@@ -63,6 +72,7 @@ private slots:
     void secondPressWhileRunningStopsInsteadOfBeingRefused();
     void stopEndsARunningRequest_data();
     void stopEndsARunningRequest();
+    void doubleClickOnTranslateKeepsItsRequestRunning();
     void queuedResultKeepsItsOwnSourceText();
     void pageSwitchingBothWaysKeepsTheSourceText();
     void freshProfileDefaultsAndTheStylePersists();
@@ -343,11 +353,14 @@ void TestTessaroWindow::stopEndsARunningRequest()
     auto *button = widget<QPushButton>(window.get(), "primaryButton");
     source->setFocus();
     QTest::keyClicks(source, QStringLiteral("Keep going"));
+    QElapsedTimer sinceClick;
+    sinceClick.start();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(button->text(), QStringLiteral("Stop"));
     // The answer shows while it grows.
     QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QLatin1Char('a')), 60000);
     QCOMPARE(button->text(), QStringLiteral("Stop"));
+    QVERIFY(waitPastDoubleClickInterval(sinceClick));
     if (byEscape) {
         // The click on Translate took the focus; the user goes back to the text.
         source->setFocus();
@@ -356,18 +369,51 @@ void TestTessaroWindow::stopEndsARunningRequest()
     }
     else
         QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), QStringLiteral("Translation stopped"), 60000);
-    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation not completed"));
-    QCOMPARE(button->text(), QStringLiteral("Translate"));
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Translate"), 60000);
+    // What was translated before the stop stays; the status bar says it was stopped.
+    QVERIFY2(result->toPlainText().startsWith(QLatin1Char('a')), qPrintable(result->toPlainText()));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation stopped"));
     QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT count(*) FROM history")), QStringLiteral("0"));
 
     // The next request is taken at once and runs.
+    sinceClick.start();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(button->text(), QStringLiteral("Stop"));
+    QCOMPARE(result->toPlainText(), QStringLiteral("Translating…"));
     QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QLatin1Char('a')), 60000);
+    QVERIFY(waitPastDoubleClickInterval(sinceClick));
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Translate"), 60000);
-    QCOMPARE(result->toPlainText(), QStringLiteral("Translation stopped"));
+    QVERIFY2(result->toPlainText().startsWith(QLatin1Char('a')), qPrintable(result->toPlainText()));
+}
+
+void TestTessaroWindow::doubleClickOnTranslateKeepsItsRequestRunning()
+{
+    auto window = makeWindow(m_models.endless());
+    QVERIFY(window);
+    auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
+    auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
+    auto *button = widget<QPushButton>(window.get(), "primaryButton");
+    source->setPlainText(QStringLiteral("Keep going"));
+    QElapsedTimer sinceFirstClick;
+    sinceFirstClick.start();
+    // A double click: the second click comes well within the interval of the first.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(sinceFirstClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    QCOMPARE(button->text(), QStringLiteral("Stop"));
+    // The request the first click started keeps running and its answer keeps growing.
+    QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().startsWith(QLatin1Char('a')) && result->toPlainText().size() > 8,
+                             60000);
+    QVERIFY(window->engine()->isBusy());
+    QCOMPARE(button->text(), QStringLiteral("Stop"));
+
+    // A click after the interval is Stop.
+    QVERIFY(waitPastDoubleClickInterval(sinceFirstClick));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Translate"), 60000);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation stopped"));
+    QVERIFY(!window->engine()->isBusy());
 }
 
 void TestTessaroWindow::secondPressWhileRunningStopsInsteadOfBeingRefused()
@@ -381,13 +427,17 @@ void TestTessaroWindow::secondPressWhileRunningStopsInsteadOfBeingRefused()
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
     auto *button = widget<QPushButton>(window.get(), "primaryButton");
     source->setPlainText(QStringLiteral("first request"));
+    QElapsedTimer sinceClick;
+    sinceClick.start();
     QTest::mouseClick(button, Qt::LeftButton);
     source->setPlainText(QStringLiteral("second request"));
+    QVERIFY(waitPastDoubleClickInterval(sinceClick));
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(result->toPlainText() != QStringLiteral("Previous inference not finished yet, please wait"));
-    QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), QStringLiteral("Translation stopped"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Translate"), 60000);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation stopped"));
+    QVERIFY(result->toPlainText() != QStringLiteral("Previous inference not finished yet, please wait"));
     QCOMPARE(window->history()->count(), 0);
-    QCOMPARE(button->text(), QStringLiteral("Translate"));
 }
 
 void TestTessaroWindow::queuedResultKeepsItsOwnSourceText()

@@ -140,7 +140,10 @@ private slots:
     void speakEmitsTheResultText();
     void copyPutsTheResultTextOnTheClipboard_data();
     void copyPutsTheResultTextOnTheClipboard();
-    void closeHidesThePopup();
+    void noticeIsNeverCopied_data();
+    void noticeIsNeverCopied();
+    void closeOrEscapeHidesThePopup_data();
+    void closeOrEscapeHidesThePopup();
     void builtUnderATranslatorEveryTextIsTranslated();
     void languageChangeRetranslatesButtonsAndCaptionsOnly_data();
     void languageChangeRetranslatesButtonsAndCaptionsOnly();
@@ -458,22 +461,67 @@ void TestFloatingResult::copyPutsTheResultTextOnTheClipboard()
     QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), result);
 }
 
-void TestFloatingResult::closeHidesThePopup()
+void TestFloatingResult::noticeIsNeverCopied_data()
 {
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("recognition found nothing") << QStringLiteral("No text detected");
+    QTest::newRow("capture failed")
+        << QStringLiteral("No selected text captured (select some text first, then press the hotkey)");
+    QTest::newRow("still translating") << QStringLiteral("Translating…");
+}
+
+// A notice in the result pane is no translation: Copy must leave the user's clipboard alone, and
+// comes back once a translation replaces the notice.
+void TestFloatingResult::noticeIsNeverCopied()
+{
+    QFETCH(QString, notice);
+    QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+    QTRY_COMPARE(clipboardFromXclip(), QStringLiteral("held before"));
+
+    FloatingResult popup;
+    popup.setNoticeText(notice);
+    QVERIFY(showAndWait(popup));
+    QCOMPARE(popup.resultText(), notice);
+    QVERIFY(popup.showsNotice());
+    auto *copy = part<QPushButton>(popup, "copyButton");
+    QVERIFY(!copy->isEnabled());
+    QVERIFY(clickReally(copy));
+    QVERIFY(!QTest::qWaitFor([] { return clipboardFromXclip() != QStringLiteral("held before"); }, 500));
+    // The Copy handler itself refuses a notice too, whoever triggers it.
+    emit copy->clicked();
+    QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), QStringLiteral("held before"));
+
+    popup.setResultText(QStringLiteral("Good morning"));
+    QVERIFY(!popup.showsNotice());
+    QVERIFY(copy->isEnabled());
+    QVERIFY(clickReally(copy));
+    QTRY_COMPARE(clipboardFromXclip(), QStringLiteral("Good morning"));
+}
+
+void TestFloatingResult::closeOrEscapeHidesThePopup_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Close button") << false;
+    QTest::newRow("Escape in the result pane") << true;
+}
+
+void TestFloatingResult::closeOrEscapeHidesThePopup()
+{
+    QFETCH(bool, byEscape);
     FloatingResult popup;
     popup.setResultText(QStringLiteral("Good morning"));
     QSignalSpy spoken(&popup, &FloatingResult::speakRequested);
     QSignalSpy closed(&popup, &FloatingResult::closed);
-    QSignalSpy stop(&popup, &FloatingResult::stopRequested);
     QVERIFY(showAndWait(popup));
-    // Escape, wherever the focus is inside the popup, asks to stop and leaves the popup open.
-    part<QPlainTextEdit>(popup, "resultPane")->setFocus();
-    QTRY_VERIFY(part<QPlainTextEdit>(popup, "resultPane")->hasFocus());
-    QTest::keyClick(part<QPlainTextEdit>(popup, "resultPane"), Qt::Key_Escape);
-    QCOMPARE(stop.count(), 1);
-    QVERIFY(popup.isVisible());
-    QCOMPARE(closed.count(), 0);
-    QVERIFY(clickReally(part<QPushButton>(popup, "closeButton")));
+    if (byEscape) {
+        // Wherever the focus is inside the popup.
+        auto *pane = part<QPlainTextEdit>(popup, "resultPane");
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+        QTest::keyClick(pane, Qt::Key_Escape);
+    } else {
+        QVERIFY(clickReally(part<QPushButton>(popup, "closeButton")));
+    }
     QTRY_VERIFY(!popup.isVisible());
     QTRY_VERIFY(!xViewable(popup.winId()));
     QCOMPARE(spoken.count(), 0);

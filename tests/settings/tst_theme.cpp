@@ -44,6 +44,7 @@ const QStringList kSelectors = {
     QStringLiteral("QDialog"),
     QStringLiteral("tessaro--FloatingResult"),
     QStringLiteral("tessaro--FloatingResult QLabel"),
+    QStringLiteral("tessaro--FloatingResult QPushButton:disabled"),
     QStringLiteral("QLabel"),
     QStringLiteral("QLabel#brandLabel"),
     QStringLiteral("QLabel#subtitleLabel"),
@@ -211,6 +212,9 @@ void TestTheme::coloursLandInTheirRules_data()
         {"tessaro--FloatingResult", "background: #FFFFFF; border: 1px solid #D5DEE4; border-radius: 10px;",
          "background: #242C33; border: 1px solid #33404A; border-radius: 10px;"},
         {"tessaro--FloatingResult QLabel", "color: #0B3D4A; font-weight: 600;", "color: #4FA8B8; font-weight: 600;"},
+        // The popup's Copy is off while a notice shows: it must look so.
+        {"tessaro--FloatingResult QPushButton:disabled", "color: #6B7C85; border-color: #E0E5EA;",
+         "color: #9FB0BA; border-color: #33404A;"},
         {"QLabel", "color: #15252B;", "color: #E6EDF3;"},
         {"QLabel#statusLabel", "color: #6B7C85; font-size: 11px; padding-top: 8px;",
          "color: #9FB0BA; font-size: 11px; padding-top: 8px;"},
