@@ -506,8 +506,13 @@ void TestSingleInstance::aStoppedInstanceIsTakenOverFrom()
     QVERIFY(cover.ready());
     const QString coverWindow = QString::number(cover.window());
     const auto handsOverToSecond = [&] {
-        QVERIFY(tessaro::test::runXTool(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), coverWindow}));
-        QTRY_VERIFY_WITH_TIMEOUT(isAbove(coverWindow, secondWindow), 10000);
+        // Raised again on each poll: a window that has only just been mapped can still be put on
+        // top by the window manager once after the first raise, on a loaded machine.
+        const auto coverRaised = [&] {
+            return tessaro::test::runXTool(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), coverWindow}) &&
+                   isAbove(coverWindow, secondWindow);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(coverRaised(), 10000);
         Tessaro later(env);
         QTRY_VERIFY_WITH_TIMEOUT(!later.isRunning(), 20000);
         QCOMPARE(later.process().exitStatus(), QProcess::NormalExit);

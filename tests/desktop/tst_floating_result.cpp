@@ -570,7 +570,7 @@ void TestFloatingResult::languageChangeRetranslatesButtonsAndCaptionsOnly()
     QCOMPARE(texts.copy, QStringLiteral("Kopieren"));
     QCOMPARE(texts.sourceCaption, QStringLiteral("Quelle"));
     QCOMPARE(texts.resultCaption, QStringLiteral("Ergebnis"));
-    QCOMPARE(texts.close, QStringLiteral("Close"));
+    QCOMPARE(texts.close, QStringLiteral("Schließen"));
     QCOMPARE(texts.title, shownTitle);
 
     // Back to the untranslated texts when the translation goes away.

@@ -218,9 +218,10 @@ void TestMarkdownDocument::realDocumentsRoundTrip()
     QVERIFY(document->blocks().size() > 3);
     QCOMPARE(document->translatedText(ownTexts(*document)), source);
 
-    // Marked, every translated block shows once.
+    // Marked, every translated block shows once (beyond the "<<" the document itself holds, as a
+    // shift in a code span).
     const QString marked = document->translatedText(markedTexts(*document));
-    QCOMPARE(marked.count(QStringLiteral("<<")),
+    QCOMPARE(marked.count(QStringLiteral("<<")) - source.count(QStringLiteral("<<")),
              std::count_if(document->blocks().cbegin(), document->blocks().cend(),
                            [](const DocumentBlock &block) { return block.translate; }));
 }
