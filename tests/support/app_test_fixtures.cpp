@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,13 +76,19 @@ std::shared_ptr<ExportDialogAnswer> answerHistoryExportDialog(const ExportDialog
 {
     auto record = std::make_shared<ExportDialogAnswer>(answer);
     auto *timer = new QTimer(qApp);
-    auto tries = std::make_shared<int>(0);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, record, tries] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, record, waited] {
         QWidget *dialog = QApplication::activeModalWidget();
         if (!dialog || dialog->objectName() != QLatin1String("historyExportDialog")) {
-            if (++*tries > 1000)
+            // A bound in time, not in ticks, which a loaded machine spaces out. Whatever modal
+            // window is open by then is closed, so that the test fails instead of waiting for ever.
+            if (waited->elapsed() > 60000) {
+                if (dialog)
+                    QTest::keyClick(dialog, Qt::Key_Escape);
                 timer->deleteLater();
+            }
             return;
         }
         timer->stop();
