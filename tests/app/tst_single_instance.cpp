@@ -70,6 +70,18 @@ QString sessionName()
 // display has no window manager, so these are the programs' own windows.
 QStringList stackingOrder()
 {
+    // Under a window manager the top-level windows are its frames; it lists its clients from the
+    // bottom up in _NET_CLIENT_LIST_STACKING. Without one, the root's children are the clients.
+    QString clients;
+    if (tessaro::test::runXTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")},
+                                &clients) &&
+        clients.contains(QLatin1Char('#'))) {
+        QStringList ids;
+        const QRegularExpression id(QStringLiteral("0x([0-9a-f]+)"));
+        for (auto it = id.globalMatch(clients); it.hasNext();)
+            ids.prepend(QString::number(it.next().captured(1).toULong(nullptr, 16)));
+        return ids;
+    }
     QString tree;
     tessaro::test::runXTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}, &tree);
     QStringList ids;

@@ -324,8 +324,10 @@ void TestWaylandSession::commandOptionsReachTheRunningInstance()
         // The fixture model may already have answered by the time the popup is looked at; what
         // must hold is that the selection reached a request in the popup.
         QTRY_COMPARE_WITH_TIMEOUT(window->popup()->sourceText(), QStringLiteral("from the shortcut"), 5000);
+        // The answer may also be streaming into it.
         QVERIFY2(window->popup()->resultText() == QStringLiteral("Translating…")
-                     || window->popup()->resultText() == test::chainModelAnswer(),
+                     || (!window->popup()->resultText().isEmpty()
+                         && test::chainModelAnswer().startsWith(window->popup()->resultText())),
                  qPrintable(window->popup()->resultText()));
         QVERIFY(!window->isVisible());
         break;
