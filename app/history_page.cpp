@@ -6,6 +6,7 @@
 #include "history_export_dialog.h"
 #include "local_history.h"
 #include "message_box.h"
+#include "page_documents.h"
 #include "ui_tessaro.h"
 
 #include <QBoxLayout>
@@ -13,10 +14,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -40,56 +38,12 @@ QString shortenedSource(QString source)
         source = source.left(kShortSourceLength) + QChar(0x2026);
     return source;
 }
-
-QTextDocument *plainTextDocument(QObject *owner)
-{
-    auto *document = new QTextDocument(owner);
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    return document;
-}
 } // namespace
-
-void Tessaro::showPageDocuments(bool translatePage)
-{
-    if (!m_draftSource) {
-        // Owned by the window: an editor deletes a document it owns when it is given another.
-        m_draftSource = plainTextDocument(this);
-        m_draftResult = plainTextDocument(this);
-        m_previewSource = plainTextDocument(this);
-        m_previewResult = plainTextDocument(this);
-        for (QTextDocument *document : {m_draftSource, m_draftResult, m_previewSource, m_previewResult})
-            document->setDefaultFont(m_ui->sourceEdit->font());
-        m_previewSource->setUndoRedoEnabled(false);
-        m_previewResult->setUndoRedoEnabled(false);
-        m_ui->sourceEdit->setDocument(m_draftSource);
-        m_ui->resultEdit->setDocument(m_draftResult);
-    }
-    QPlainTextEdit *source = m_ui->sourceEdit;
-    QTextDocument *wanted = translatePage ? m_draftSource : m_previewSource;
-    if (source->document() == wanted)
-        return;
-    if (!translatePage) {
-        const QTextCursor cursor = source->textCursor();
-        m_draftCursor = cursor.position();
-        m_draftAnchor = cursor.anchor();
-    }
-    source->setDocument(wanted);
-    m_ui->resultEdit->setDocument(translatePage ? m_draftResult : m_previewResult);
-    // The preview is the history's record: it is read, not edited.
-    source->setReadOnly(!translatePage);
-    if (translatePage) {
-        QTextCursor cursor(m_draftSource);
-        cursor.setPosition(std::min(m_draftAnchor, m_draftSource->characterCount() - 1));
-        cursor.setPosition(std::min(m_draftCursor, m_draftSource->characterCount() - 1), QTextCursor::KeepAnchor);
-        source->setTextCursor(cursor);
-    }
-}
 
 void Tessaro::clearHistoryPreview()
 {
     m_previewedId = 0;
-    m_previewSource->clear();
-    m_previewResult->clear();
+    m_pageDocuments->clearPreview();
 }
 
 void Tessaro::setupHistoryFilter()
@@ -176,8 +130,8 @@ void Tessaro::previewHistoryEntry(QListWidgetItem *item)
     for (const HistoryEntry &entry : entries) {
         if (entry.id == id) {
             m_previewedId = entry.id;
-            m_previewSource->setPlainText(entry.source);
-            m_previewResult->setPlainText(entry.result);
+            m_pageDocuments->previewSource()->setPlainText(entry.source);
+            m_pageDocuments->previewResult()->setPlainText(entry.result);
             return;
         }
     }

@@ -7,6 +7,7 @@
 #include "command_action.h"
 #include "composite_ocr_engine.h"
 #include "floating_result.h"
+#include "page_documents.h"
 #include "screenshot_capture.h"
 #include "selection_capture.h"
 #include "speech_output.h"
@@ -104,7 +105,7 @@ void Tessaro::onOcrFinished(OcrResult result)
         showFromTray();
         return;
     }
-    m_draftSource->setPlainText(result.text);
+    m_pageDocuments->draftSource()->setPlainText(result.text);
     // "Running local OCR…" has no time-out: it must not outlive the recognition it announced.
     statusBar()->clearMessage();
     if (m_screenshotTranslatePending) {

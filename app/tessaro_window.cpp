@@ -14,6 +14,7 @@
 #include "local_history.h"
 #include "model_folder_watcher.h"
 #include "model_locator.h"
+#include "page_documents.h"
 #include "screenshot_capture.h"
 #include "selection_capture.h"
 #include "speech_output.h"
@@ -57,7 +58,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     installAccessibleInterfaces();
     m_ui->setupUi(this);
     applyTheme();
-    showPageDocuments(true);
+    m_pageDocuments = std::make_unique<PageDocuments>(m_ui->sourceEdit, m_ui->resultEdit, this);
 
     // A 2 : 3 split between the source card and the result pane.
     m_ui->mainSplitter->setStretchFactor(0, 0);
@@ -402,7 +403,7 @@ void Tessaro::updateModeUi()
 {
     const bool translatePage = currentPage() != kHistoryPage;
     m_ui->pageTitleLabel->setText(translatePage ? tr("AI Translate") : tr("My Translations"));
-    showPageDocuments(translatePage);
+    m_pageDocuments->showTranslatePage(translatePage);
     updatePrimaryButton();
     m_ui->assistantHint->setText(
         translatePage ? tr("Enter a sentence and click Translate. All inference is local — nothing is uploaded.")

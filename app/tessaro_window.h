@@ -20,7 +20,6 @@ class QLineEdit;
 class QListWidgetItem;
 class QMenu;
 class QSystemTrayIcon;
-class QTextDocument;
 
 namespace Ui {
 class TessaroClass;
@@ -36,6 +35,7 @@ class TermBase;
 class CompositeOcrEngine;
 class FloatingResult;
 class GlobalHotkey;
+class PageDocuments;
 class ScreenshotCapture;
 class SelectionCapture;
 }  // namespace tessaro
@@ -159,9 +159,6 @@ private:
     void setupHistoryFilter();
     void previewHistoryEntry(QListWidgetItem *item);
     void clearHistoryPreview();
-    // The two panes show the Translate page's documents there and the preview's on the History
-    // page, so that a preview never replaces the draft or its undo history.
-    void showPageDocuments(bool translatePage);
 
     // Menus, tray and the language switch.
     void setupTray();
@@ -218,13 +215,7 @@ private:
     QPointer<QMenu> m_languageMenu;
     // Narrows the history list; shown on the History page only.
     QLineEdit *m_historyFilter = nullptr;
-    // The Translate page's source and result, kept while the History page shows its preview.
-    QTextDocument *m_draftSource = nullptr;
-    QTextDocument *m_draftResult = nullptr;
-    QTextDocument *m_previewSource = nullptr;
-    QTextDocument *m_previewResult = nullptr;
-    int m_draftCursor = 0;
-    int m_draftAnchor = 0;
+    std::unique_ptr<tessaro::PageDocuments> m_pageDocuments;
     qint64 m_previewedId = 0;  // the entry the preview shows; 0 for none
     bool m_quitting = false;
     bool m_retranslatePending = false;

@@ -8,6 +8,7 @@
 #include "hy_mt_engine.h"
 #include "local_history.h"
 #include "message_box.h"
+#include "page_documents.h"
 #include "term_base.h"
 #include "text_checks.h"
 #include "ui_tessaro.h"
@@ -85,7 +86,7 @@ void Tessaro::onTranslateProgress(QString textSoFar)
     if (request.toPopup)
         m_popup->setResultText(textSoFar);
     else
-        m_draftResult->setPlainText(textSoFar);
+        m_pageDocuments->draftResult()->setPlainText(textSoFar);
 }
 
 TranslateRequest Tessaro::buildRequest(const QString &text) const
@@ -121,7 +122,7 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup, const QStrin
     m_lastSourceText = text;
     m_resultToPopup = toPopup;
     if (!toPopup)
-        m_draftResult->setPlainText(tr("Translating…"));
+        m_pageDocuments->draftResult()->setPlainText(tr("Translating…"));
 
     PendingRequest pending;
     pending.sourceText = text;
@@ -163,7 +164,7 @@ void Tessaro::onTranslateFinished(TranslateResult result)
                                                                     "Tessaro · Translate Selection");
             showPopup(title, request.sourceText, result.text);
         } else {
-            m_draftResult->setPlainText(result.text);
+            m_pageDocuments->draftResult()->setPlainText(result.text);
         }
         // A result that left out a matched term's translation says which, for the page and the
         // popup alike; it stays longer than the plain notice so that it can be read.
@@ -184,7 +185,7 @@ void Tessaro::onTranslateFinished(TranslateResult result)
         } else if (request.toPopup) {
             showPopupNotice(tr("Tessaro · Notice"), QString(), result.error);
         } else {
-            m_draftResult->setPlainText(result.error);
+            m_pageDocuments->draftResult()->setPlainText(result.error);
         }
         // A stop the user asked for is no failure: the status bar names it ("Translation stopped").
         statusBar()->showMessage(request.stopped ? result.error : tr("Translation not completed"), 5000);
