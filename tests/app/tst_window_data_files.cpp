@@ -57,14 +57,6 @@ QString sqlite3Output(const QString &database, const QString &sql)
     return output.trimmed();
 }
 
-int modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
 bool setMode(const QString &path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
@@ -225,11 +217,11 @@ void TestWindowDataFiles::otherUsersCannotReadWhatTheWindowWrites()
     }
 
     for (const QString &folder : qAsConst(folders))
-        QVERIFY2(modeOf(folder) == 0700, qPrintable(QStringLiteral("%1 is %2").arg(folder).arg(modeOf(folder), 0, 8)));
+        QVERIFY2(test::fileModeOf(folder) == 0700, qPrintable(QStringLiteral("%1 is %2").arg(folder).arg(test::fileModeOf(folder), 0, 8)));
     for (const QString &file : qAsConst(files))
-        QVERIFY2(modeOf(file) == 0600, qPrintable(QStringLiteral("%1 is %2").arg(file).arg(modeOf(file), 0, 8)));
-    QCOMPARE(modeOf(userFolder.path()), 0755);
-    QCOMPARE(modeOf(QDir::homePath() + QStringLiteral("/.config")), 0755); // the user's, as it was
+        QVERIFY2(test::fileModeOf(file) == 0600, qPrintable(QStringLiteral("%1 is %2").arg(file).arg(test::fileModeOf(file), 0, 8)));
+    QCOMPARE(test::fileModeOf(userFolder.path()), 0755);
+    QCOMPARE(test::fileModeOf(QDir::homePath() + QStringLiteral("/.config")), 0755); // the user's, as it was
 
     const auto otherCannotRead = [&other](const QString &file) {
         const OtherLocalUser::Run cat = other.run(QStringLiteral("cat"), {file});

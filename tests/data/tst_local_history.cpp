@@ -29,15 +29,6 @@ QString sqlite3Output(const QString &database, const QString &sql)
     return output.trimmed();
 }
 
-// The permission bits of `path` (not following a link); -1 when it cannot be read.
-int modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
 // A file of another program with a table called "history" of its own.
 bool makeForeignTable(const QString &path)
 {
@@ -606,8 +597,8 @@ void TestLocalHistory::filesAreTheOwnersOnly()
     const bool opened = history.open(path);
     ::umask(previous);
     QVERIFY(opened);
-    QCOMPARE(modeOf(folder), 0700);
-    QCOMPARE(modeOf(path), 0600);
+    QCOMPARE(test::fileModeOf(folder), 0700);
+    QCOMPARE(test::fileModeOf(path), 0600);
 
     // SQLite makes its journal with the database file's mode: held open by a transaction, it is
     // as private as the file.
@@ -616,7 +607,7 @@ void TestLocalHistory::filesAreTheOwnersOnly()
     QVERIFY(db.transaction());
     QSqlQuery insert(db);
     QVERIFY(insert.exec(QStringLiteral("INSERT INTO history(kind, source) VALUES(0, 'in a transaction')")));
-    QCOMPARE(modeOf(path + QStringLiteral("-journal")), 0600);
+    QCOMPARE(test::fileModeOf(path + QStringLiteral("-journal")), 0600);
     QVERIFY(db.rollback());
 }
 
@@ -633,8 +624,8 @@ void TestLocalHistory::existingFileIsTightenedAndItsFolderKept()
     QVERIFY(::chmod(QFile::encodeName(freshPath()).constData(), 0644) == 0);
     LocalHistory history;
     QVERIFY(history.open(freshPath()));
-    QCOMPARE(modeOf(freshPath()), 0600);
-    QCOMPARE(modeOf(m_dir->path()), 0755);
+    QCOMPARE(test::fileModeOf(freshPath()), 0600);
+    QCOMPARE(test::fileModeOf(m_dir->path()), 0755);
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestLocalHistory)

@@ -50,11 +50,6 @@ private:
     };
     // A file of ours that a planted link points at.
     static QString victim(const QDir &dir) { return writeFile(dir, QStringLiteral("thesis.odt")); }
-    static mode_t modeOf(const QString &path)
-    {
-        struct stat info {};
-        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(-1);
-    }
     static QString writeFile(const QDir &dir, const QString &name)
     {
         QFile file(dir.filePath(name));
@@ -210,7 +205,7 @@ void TestAbandonedModelCopies::copyFolderIsMadePrivate()
     ::umask(022);
     QVERIFY(fd.isValid());
     QCOMPARE(folder, modelCopyFolders().first());
-    QCOMPARE(modeOf(folder), mode_t(0700));
+    QCOMPARE(test::fileModeOf(folder), 0700);
     // Opened again as it is.
     QString again;
     QVERIFY(openModelCopyFolder(&again).isValid());
@@ -251,7 +246,7 @@ void TestAbandonedModelCopies::unsafeCopyFolderIsRefused()
     } else {
         QVERIFY(!writeFile(QDir(places.temp), QFileInfo(first).fileName()).isEmpty());
     }
-    const mode_t before = modeOf(first);
+    const int before = test::fileModeOf(first);
     // A copy's name in the refused folder: the clean-up does not go in there either.
     const QString inside = writeFile(QDir(kind == QLatin1String("link") ? target.path() : first),
                                      QStringLiteral("tessaro_model_8888.gguf"));
@@ -262,8 +257,8 @@ void TestAbandonedModelCopies::unsafeCopyFolderIsRefused()
     QVERIFY(fd.isValid());
     QCOMPARE(folder, modelCopyFolders().at(1));
     QCOMPARE(error, QString());
-    QCOMPARE(modeOf(folder), mode_t(0700));
-    QCOMPARE(modeOf(first), before);
+    QCOMPARE(test::fileModeOf(folder), 0700);
+    QCOMPARE(test::fileModeOf(first), before);
     if (kind != QLatin1String("file")) {
         QVERIFY(!inside.isEmpty());
         QCOMPARE(removeAbandonedModelCopies(), QStringList());

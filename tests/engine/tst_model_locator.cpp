@@ -116,12 +116,6 @@ QStringList temporaryCopies()
            privateFolder.entryList(pattern, QDir::AllEntries | QDir::System);
 }
 
-mode_t modeOf(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(-1);
-}
-
 } // namespace
 
 class TestModelLocator : public QObject {
@@ -276,8 +270,8 @@ void TestModelLocator::scrambledFileGivesARestoredCopy()
     // Private to this user: the copy holds the whole model.
     const QString folder = QDir(m_tempFolder.path()).filePath(QStringLiteral("tessaro-%1").arg(::geteuid()));
     QCOMPARE(QFileInfo(copy).path(), folder);
-    QCOMPARE(modeOf(folder), mode_t(0700));
-    QCOMPARE(modeOf(copy), mode_t(0600));
+    QCOMPARE(test::fileModeOf(folder), 0700);
+    QCOMPARE(test::fileModeOf(copy), 0600);
     const QRegularExpression name(
         QStringLiteral("^tessaro_model_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.gguf$"));
     QVERIFY2(name.match(QFileInfo(copy).fileName()).hasMatch(), qPrintable(copy));

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "test_environment.h"
+
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -25,12 +27,6 @@ QString sqlite(const QString &database, const QString &sql)
     p.start(QStringLiteral("sqlite3"), {database, sql});
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(~0u);
 }
 
 } // namespace
@@ -126,8 +122,8 @@ void TestBlockStore::survivesTheProcessAndIsPrivate()
     QCOMPARE(sqlite(path(), QStringLiteral("SELECT translation FROM blocks")), QStringLiteral("Bonjour"));
     // The block's text itself is not kept, only a digest of the key.
     QVERIFY(!sqlite(path(), QStringLiteral(".dump")).contains(QStringLiteral("Hello")));
-    QCOMPARE(modeOf(QFileInfo(path()).absolutePath()), mode_t(0700));
-    QCOMPARE(modeOf(path()), mode_t(0600));
+    QCOMPARE(test::fileModeOf(QFileInfo(path()).absolutePath()), 0700);
+    QCOMPARE(test::fileModeOf(path()), 0600);
     BlockStore again;
     QVERIFY(again.open(path()));
     QString found;
@@ -155,7 +151,7 @@ void TestBlockStore::refusesAFolderThatIsNotItsOwn()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("my thesis");
     file.close();
-    const mode_t before = modeOf(victim);
+    const int before = test::fileModeOf(victim);
     if (setup == QLatin1String("link")) {
         QVERIFY(QFile::link(elsewhere, folder));
     } else if (setup == QLatin1String("file")) {
@@ -169,7 +165,7 @@ void TestBlockStore::refusesAFolderThatIsNotItsOwn()
     QString error;
     QVERIFY(!store.open(path(), &error));
     QVERIFY(!error.isEmpty());
-    QCOMPARE(modeOf(victim), before);
+    QCOMPARE(test::fileModeOf(victim), before);
     QFile check(victim);
     QVERIFY(check.open(QIODevice::ReadOnly));
     QCOMPARE(check.readAll(), QByteArray("my thesis"));

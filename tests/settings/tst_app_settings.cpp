@@ -17,15 +17,6 @@ namespace {
 constexpr int kCtrlShift = 0x06000000;
 constexpr int kAlt = 0x08000000;
 
-// The permission bits of `path`; -1 when it cannot be read.
-int modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
 bool setMode(const QString &path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
@@ -253,16 +244,16 @@ void TestAppSettings::settingsAndDataFoldersArePrivate()
     }
     AppSettings &s = AppSettings::instance();
     s.load();
-    const int afterLoad = modeOf(m_file);
+    const int afterLoad = tessaro::test::fileModeOf(m_file);
     s.theme = 0;
     s.save();
-    const int afterSave = modeOf(m_file);
+    const int afterSave = tessaro::test::fileModeOf(m_file);
     // A write from elsewhere in the program (the welcome flag) replaces the file as well.
     {
         QSettings settings;
         settings.setValue(QStringLiteral("onboarding/welcomeV1Shown"), true);
     }
-    const int afterOtherWrite = modeOf(m_file);
+    const int afterOtherWrite = tessaro::test::fileModeOf(m_file);
     const QString dataFolder = tessaro::dataDirectory();
     ::umask(previous);
 
@@ -270,9 +261,9 @@ void TestAppSettings::settingsAndDataFoldersArePrivate()
     QCOMPARE(afterLoad, 0600);
     QCOMPARE(afterSave, 0600);
     QCOMPARE(afterOtherWrite, 0600);
-    QCOMPARE(modeOf(organisation), 0700);
-    QCOMPARE(modeOf(data), 0700);
-    QCOMPARE(modeOf(config), 0751);
+    QCOMPARE(tessaro::test::fileModeOf(organisation), 0700);
+    QCOMPARE(tessaro::test::fileModeOf(data), 0700);
+    QCOMPARE(tessaro::test::fileModeOf(config), 0751);
     QCOMPARE(QSettings().value(QStringLiteral("ui/theme")).toInt(), 0);
 }
 

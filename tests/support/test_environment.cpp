@@ -2,7 +2,17 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 namespace tessaro::test {
+
+int fileModeOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
 
 TemporaryHome::TemporaryHome()
 {

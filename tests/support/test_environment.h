@@ -17,6 +17,9 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The permission bits of `path` itself (a link is not followed); -1 when it cannot be read.
+int fileModeOf(const QString &path);
+
 // The folder of test data committed with the sources (tests/data).
 QString testDataDirectory();
 // The repository's models/ folder, which setup fills with the OCR models.
