@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSet>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <csignal>
@@ -634,6 +636,39 @@ void TestTessaroTranslate::interruptStopsCleanly()
     QVERIFY2(temporaryFiles().isEmpty(), qPrintable(temporaryFiles().join(QLatin1Char(' '))));
 }
 
+// A copy of the built program that another account can run: the build tree may sit in a folder
+// only its owner can enter (a private temporary folder). The libraries it loads from outside the
+// system folders go beside it, where it finds them through $ORIGIN, and llama.cpp's backends with
+// them; the probe programs too.
+static QString copyOfProgramIn(const QString &program, const QString &folder)
+{
+    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0755) != 0)
+        return QString();
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {program});
+    if (!ldd.waitForFinished(30000) || ldd.exitCode() != 0)
+        return QString();
+    QSet<QString> libraryFolders;
+    const QRegularExpression resolved(QStringLiteral("=> (/\\S+)"));
+    for (auto it = resolved.globalMatch(QString::fromLocal8Bit(ldd.readAllStandardOutput())); it.hasNext();) {
+        const QString path = it.next().captured(1);
+        if (!path.startsWith(QLatin1String("/lib")) && !path.startsWith(QLatin1String("/usr/")))
+            libraryFolders.insert(QFileInfo(path).absolutePath());
+    }
+    QStringList files;
+    for (const QString &libraries : std::as_const(libraryFolders))
+        for (const QFileInfo &library : QDir(libraries).entryInfoList({QStringLiteral("*.so*")}, QDir::Files))
+            files.append(library.absoluteFilePath());
+    for (const char *name : {"tessaro-model-probe", "tessaro-document-probe"})
+        if (const QString probe = QFileInfo(program).dir().filePath(QLatin1String(name)); QFileInfo::exists(probe))
+            files.append(probe);
+    files.append(program);
+    for (const QString &file : std::as_const(files))
+        if (!QFile::copy(file, QDir(folder).filePath(QFileInfo(file).fileName())))
+            return QString();
+    return QDir(folder).filePath(QFileInfo(program).fileName());
+}
+
 void TestTessaroTranslate::withoutHomeTheAccountsHomeIsUsed()
 {
     // A bare root shell has no HOME; Qt would then put everything under "/.config". The second
@@ -657,8 +692,11 @@ void TestTessaroTranslate::withoutHomeTheAccountsHomeIsUsed()
     QVERIFY(::chmod(QFile::encodeName(model).constData(), 0644) == 0);
     const bool rootConfigBefore = QFileInfo::exists(QStringLiteral("/.config/Tessaro"));
 
+    const QString program = copyOfProgramIn(m_program, QDir(base.path()).filePath(QStringLiteral("bin")));
+    QVERIFY(!program.isEmpty());
+
     QProcess process;
-    other.prepare(process, m_program, {QStringLiteral("--model"), model});
+    other.prepare(process, program, {QStringLiteral("--model"), model});
     QProcessEnvironment environment = process.processEnvironment();
     // Nothing but HOME would tell Qt where the user's folders are.
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TMPDIR",
