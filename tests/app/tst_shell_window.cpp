@@ -28,9 +28,11 @@
 #include <QSysInfo>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace tessaro;
@@ -189,23 +191,34 @@ void TestShellWindow::trayClickBringsTheWindowBackAndRightClickOnlyOpensTheMenu(
                                                     QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("click"),
                                                     QString::fromLatin1(button)});
     };
+    // A tray host may still be settling the icon (moving or re-embedding it) after it first shows
+    // as mapped, and a click in that moment is lost. So a click that shows no effect within a short
+    // while is made again, until the bound.
+    const auto clickIconUntil = [&clickIcon](const char *button, const std::function<bool()> &done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            if (clickIcon(button) && QTest::qWaitFor(done, 2000))
+                return true;
+            if (done())
+                return true;
+        }
+        return false;
+    };
     QTRY_VERIFY_WITH_TIMEOUT(!iconWindow().isEmpty(), 10000);
 
     window->hide();
-    QVERIFY(clickIcon("3"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QMenu *>() && topLevelOfClass("QMenu"), 5000);
+    QVERIFY(clickIconUntil("3", [&window] { return window->findChild<QMenu *>() && topLevelOfClass("QMenu"); }));
     QVERIFY(!window->isVisible());
     QVERIFY(runXTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}));
     QTRY_VERIFY_WITH_TIMEOUT(!topLevelOfClass("QMenu"), 5000);
 
-    QVERIFY(clickIcon("1"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 5000);
+    QVERIFY(clickIconUntil("1", [&window] { return window->isVisible(); }));
     QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
 
     window->showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 5000);
-    QVERIFY(clickIcon("1"));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isMinimized() && window->isActiveWindow(), 5000);
+    QVERIFY(clickIconUntil("1", [&window] { return !window->isMinimized() && window->isActiveWindow(); }));
 }
 
 void TestShellWindow::quitCompletelyEndsTheLoopAndReleasesTheHotkeys()
