@@ -6,6 +6,7 @@
 #include "block_store.h"
 #include "composite_ocr_engine.h"
 #include "glossary_check.h"
+#include "history_direction.h"
 #include "local_history.h"
 #include "message_box.h"
 #include "paddle_ocr_engine.h"
@@ -263,7 +264,7 @@ void BatchRun::recordOutcome(const DocumentOutcome &outcome, const QString &glos
     // A closed history costs the document its row, not its success.
     if (m_history) {
         m_history->add(kBatchHistoryKind, QStringLiteral("[batch] %1").arg(QFileInfo(outcome.path).fileName()),
-                       historyResult(outcome.translatedText));
+                       historyResult(outcome.translatedText), historyDirection(m_sourceLanguage, m_targetLanguage));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tessaro_window.h"
 
 #include "block_store.h"
+#include "history_direction.h"
 #include "history_export_dialog.h"
 #include "local_history.h"
 #include "message_box.h"
@@ -102,8 +103,11 @@ void Tessaro::refreshHistoryList()
             kind = tr("Translation");
             break;
         }
-        // The second line tells entries of the same text apart: when each was made, in local time.
-        const QString when = QDateTime::fromSecsSinceEpoch(entry.createdAt).toLocalTime().toString(kTimeFormat);
+        // The second line tells entries of the same text apart: when each was made, in local time,
+        // and between which languages.
+        QString when = QDateTime::fromSecsSinceEpoch(entry.createdAt).toLocalTime().toString(kTimeFormat);
+        if (const QString direction = historyDirectionText(entry.direction); !direction.isEmpty())
+            when += QStringLiteral(" · ") + direction;
         auto *item = new QListWidgetItem(
             QStringLiteral("[%1] %2\n%3").arg(kind, shortenedSource(entry.source), when), list);
         item->setData(Qt::UserRole, QVariant::fromValue<qint64>(entry.id));

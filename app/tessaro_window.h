@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glossary_matcher.h"
+#include "local_history.h"
 #include "ocr_result.h"
 #include "translation_types.h"
 
@@ -180,6 +181,7 @@ private:
         QString popupTitle;       // the popup's title for its result; empty: "Translate Selection"
         bool stopped = false;     // the user stopped it (Stop, Escape, or closing its popup)
         bool streamed = false;    // part of its answer is on screen
+        tessaro::HistoryDirection direction; // the languages it was sent with, for its history row
     };
 
     std::unique_ptr<Ui::TessaroClass> m_ui;

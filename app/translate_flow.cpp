@@ -5,6 +5,7 @@
 
 #include "floating_result.h"
 #include "glossary_check.h"
+#include "history_direction.h"
 #include "hy_mt_engine.h"
 #include "local_history.h"
 #include "message_box.h"
@@ -129,11 +130,13 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup, const QStrin
     pending.toPopup = toPopup;
     pending.popupTitle = popupTitle;
     pending.glossaryTerms = m_glossary->termsIn(text);
+    const TranslateRequest request = buildRequest(text);
+    pending.direction = historyDirection(request.sourceLanguage, request.targetLanguage);
     m_pending.push_back(pending);
     if (!toPopup)
         m_pageRequestSent.start();
     m_dispatching = true;
-    m_engine->translate(buildRequest(text));
+    m_engine->translate(request);
     m_dispatching = false;
     updatePrimaryButton();
 }
@@ -175,7 +178,7 @@ void Tessaro::onTranslateFinished(TranslateResult result)
             statusBar()->showMessage(glossaryCheck, 10000);
         // After the message above, so that a history that refuses the row is what the status bar
         // shows (LocalHistory::failed).
-        m_history->add(kTranslationKind, request.sourceText, result.text);
+        m_history->add(kTranslationKind, request.sourceText, result.text, request.direction);
     } else {
         if (request.popupClosed) {
             // Closed by the user, who has seen enough: the popup does not come back to say so.

@@ -30,6 +30,25 @@ const QString kSelectMatching =
     QStringLiteral("SELECT id, kind, source, result, created_at FROM history "
                    "WHERE source LIKE ? ESCAPE '\\' OR result LIKE ? ESCAPE '\\' ORDER BY id DESC LIMIT ?");
 
+// Each row's languages live in a table of their own, keyed by the row's id: the history table
+// stays as every version and outside reader knows it. Ids are never reused, so a direction left
+// behind by a version that does not know this table never attaches to another row; the next trim
+// removes it.
+const QString kCreateDirectionTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS history_direction (  id INTEGER PRIMARY KEY,  source_language TEXT,  "
+    "target_language TEXT)");
+const QString kInsertDirection =
+    QStringLiteral("INSERT OR REPLACE INTO history_direction(id, source_language, target_language) VALUES(?,?,?)");
+const QString kDropStrayDirections =
+    QStringLiteral("DELETE FROM history_direction WHERE id NOT IN (SELECT id FROM history)");
+const QString kSelectRecentWithDirection = QStringLiteral(
+    "SELECT h.id, h.kind, h.source, h.result, h.created_at, d.source_language, d.target_language "
+    "FROM history h LEFT JOIN history_direction d ON d.id = h.id ORDER BY h.id DESC LIMIT ?");
+const QString kSelectMatchingWithDirection = QStringLiteral(
+    "SELECT h.id, h.kind, h.source, h.result, h.created_at, d.source_language, d.target_language "
+    "FROM history h LEFT JOIN history_direction d ON d.id = h.id "
+    "WHERE h.source LIKE ? ESCAPE '\\' OR h.result LIKE ? ESCAPE '\\' ORDER BY h.id DESC LIMIT ?");
+
 // "contains `text`" as a LIKE pattern with \ as the escape character; a typed backslash is escaped
 // like the wildcards, or it would swallow the character after it.
 QString likePattern(const QString &text)
@@ -93,6 +112,7 @@ bool LocalHistory::open(const QString &path)
         };
     } else {
         m_ready = true;
+        m_keepsDirections = makeDirectionTable();
         m_status = entriesLine(rows);
         return true;
     }
@@ -118,6 +138,38 @@ void LocalHistory::reportWriteFailure(const QString &why)
     emit failed(statusText());
 }
 
+bool LocalHistory::makeDirectionTable()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.exec(kCreateDirectionTable))
+        return false;
+    QStringList present;
+    if (!query.exec(QStringLiteral("PRAGMA table_info(history_direction)")))
+        return false;
+    while (query.next())
+        present.append(query.value(1).toString().toLower());
+    return present.contains(QStringLiteral("id")) && present.contains(QStringLiteral("source_language")) &&
+           present.contains(QStringLiteral("target_language"));
+}
+
+void LocalHistory::storeDirection(const QVariant &id, const HistoryDirection &direction)
+{
+    if (!m_keepsDirections || direction.isEmpty() || !id.isValid())
+        return;
+    // An unknown side is stored as NULL. A direction the file refuses costs the row its direction
+    // only: the translation itself is recorded.
+    const auto orNull = [](const QString &tag) {
+        return tag.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(tag);
+    };
+    QSqlQuery insert(QSqlDatabase::database(m_connectionName, false));
+    if (!insert.prepare(kInsertDirection))
+        return;
+    insert.addBindValue(id);
+    insert.addBindValue(orNull(direction.sourceLanguage));
+    insert.addBindValue(orNull(direction.targetLanguage));
+    insert.exec();
+}
+
 bool LocalHistory::countRows(int *rows, QString *why) const
 {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
@@ -138,7 +190,7 @@ int LocalHistory::count() const
     return rows;
 }
 
-bool LocalHistory::add(int kind, const QString &source, const QString &result)
+bool LocalHistory::add(int kind, const QString &source, const QString &result, const HistoryDirection &direction)
 {
     if (!m_ready)
         return false;
@@ -162,10 +214,13 @@ bool LocalHistory::add(int kind, const QString &source, const QString &result)
         return false;
     }
 
+    storeDirection(insert.lastInsertId(), direction);
+
     // Keeping only the newest rows is housekeeping: if it fails the row is still recorded, and the
     // next add tries again.
     QSqlQuery trim(db);
-    trim.exec(kKeepNewest);
+    if (trim.exec(kKeepNewest) && m_keepsDirections)
+        trim.exec(kDropStrayDirections);
 
     // The count shown is the one read back from the file, never one worked out here.
     int rows = 0;
@@ -208,10 +263,10 @@ bool LocalHistory::readRecent(const QString &text, int limit, QList<HistoryEntry
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
     if (text.isEmpty()) {
-        if (!query.prepare(kSelectRecent))
+        if (!query.prepare(m_keepsDirections ? kSelectRecentWithDirection : kSelectRecent))
             return false;
     } else {
-        if (!query.prepare(kSelectMatching))
+        if (!query.prepare(m_keepsDirections ? kSelectMatchingWithDirection : kSelectMatching))
             return false;
         const QString pattern = likePattern(text);
         query.addBindValue(pattern);
@@ -227,6 +282,10 @@ bool LocalHistory::readRecent(const QString &text, int limit, QList<HistoryEntry
         entry.source = query.value(2).toString();
         entry.result = query.value(3).toString();
         entry.createdAt = query.value(4).toLongLong();
+        if (m_keepsDirections) {
+            entry.direction.sourceLanguage = query.value(5).toString();
+            entry.direction.targetLanguage = query.value(6).toString();
+        }
         entries->append(entry);
     }
     return query.lastError().type() == QSqlError::NoError;
@@ -239,6 +298,8 @@ bool LocalHistory::clear()
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (!query.exec(QStringLiteral("DELETE FROM history")))
         return false;
+    if (m_keepsDirections)
+        query.exec(QStringLiteral("DELETE FROM history_direction"));
     m_failing = false;
     m_status = entriesLine(0);
     emit changed();

@@ -4,10 +4,21 @@
 #include <QObject>
 #include <QString>
 
+class QVariant;
+
 #include <cstdint>
 #include <functional>
 
 namespace tessaro {
+
+// The languages of one translation as language tags ("en", "zh-Hant"), "auto" where the user left
+// the language to detection. Both are empty for rows recorded before the history kept them, and
+// for kinds that have no direction.
+struct HistoryDirection {
+    QString sourceLanguage;
+    QString targetLanguage;
+    bool isEmpty() const { return sourceLanguage.isEmpty() && targetLanguage.isEmpty(); }
+};
 
 // One recorded translation, as stored in the history table.
 struct HistoryEntry {
@@ -19,6 +30,7 @@ struct HistoryEntry {
     QString source;
     QString result;
     int64_t createdAt = 0; // whole seconds since the Unix epoch, UTC
+    HistoryDirection direction;
 };
 
 // The local translation history: one SQLite file holding the newest 2,000 rows. Main thread only.
@@ -36,7 +48,9 @@ public:
     ~LocalHistory() override;
 
     // Opens (or re-opens, replacing the connection) the database at `path`, creating its folder
-    // (0700) and file (0600) and the history table, and checks that the file takes writes. On
+    // (0700) and file (0600) and the history table, and checks that the file takes writes. The rows'
+    // directions get a table of their own beside it; a file that refuses that table opens all the
+    // same and records rows without their direction. On
     // failure the store is not ready, the status text names the file and the reason, and `failed`
     // carries it.
     bool open(const QString &path);
@@ -51,7 +65,7 @@ public:
     // `changed` on success only. A row the file refuses (full disk, a file gone read-only) turns
     // the status text into "History not saved: <file>: <reason>" and emits `failed`, once until a
     // row is stored again.
-    bool add(int kind, const QString &source, const QString &result);
+    bool add(int kind, const QString &source, const QString &result, const HistoryDirection &direction = {});
     // At most `limit` rows, highest id first; empty when not ready or when the query fails.
     QList<HistoryEntry> recent(int limit) const;
     // At most `limit` rows whose source or result contains `text`, highest id first; an empty
@@ -81,12 +95,15 @@ private:
 
     bool countRows(int *rows, QString *why = nullptr) const;
     QString failureDetail(const QString &why) const;
+    bool makeDirectionTable();
+    void storeDirection(const QVariant &id, const HistoryDirection &direction);
     void reportWriteFailure(const QString &why);
 
     QString m_path;
     std::function<QString()> m_status;
     QString m_connectionName;
     bool m_ready = false;
+    bool m_keepsDirections = false; // the file has the history_direction table
     bool m_failing = false; // a row was refused and no row has been stored since
 };
 

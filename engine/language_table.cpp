@@ -42,6 +42,15 @@ const LanguageEntry *findLanguage(int code)
     return nullptr;
 }
 
+const LanguageEntry *findLanguageByTag(const QString &tag)
+{
+    for (const LanguageEntry &entry : kLanguageTable) {
+        if (tag == QLatin1String(entry.tag))
+            return &entry;
+    }
+    return nullptr;
+}
+
 QString languageEnglishName(int code)
 {
     const LanguageEntry *entry = findLanguage(code);

@@ -19,6 +19,8 @@ extern const std::array<LanguageEntry, 28> kLanguageTable;
 
 // The entry with `code`, or nullptr when the table has none (0 included).
 const LanguageEntry *findLanguage(int code);
+// The entry whose tag is `tag` (as written in the table, "zh-Hant"), or nullptr.
+const LanguageEntry *findLanguageByTag(const QString &tag);
 // The English or Chinese name of `code`; empty for a code that is not in the table.
 QString languageEnglishName(int code);
 QString languageChineseName(int code);

@@ -19,6 +19,7 @@
 #include "test_environment.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -197,6 +198,9 @@ void TestDesktopFlows::selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysH
 {
     auto window = makeWindow();
     QVERIFY(window);
+    // The languages the row records are the ones chosen when the request was sent.
+    auto *target = window->findChild<QComboBox *>(QStringLiteral("targetLangCombo"));
+    target->setCurrentIndex(target->findText(QStringLiteral("German")));
     window->hide();
     DesktopPeer peer({QStringLiteral("--select"), QStringLiteral("  Good morning  ")});
     QVERIFY(peer.ready());
@@ -213,6 +217,8 @@ void TestDesktopFlows::selectionHotkeyTranslatesIntoThePopupWhileTheWindowStaysH
     QVERIFY(!window->popup()->showsNotice());
     QCOMPARE(window->history()->count(), 1);
     QCOMPARE(window->history()->recent(1).first().source, QStringLiteral("Good morning"));
+    QCOMPARE(window->history()->recent(1).first().direction.sourceLanguage, QStringLiteral("auto"));
+    QCOMPARE(window->history()->recent(1).first().direction.targetLanguage, QStringLiteral("de"));
     QVERIFY(!window->isVisible());
 }
 
@@ -466,7 +472,8 @@ void TestDesktopFlows::hotkeyEditorRecordsTheTranslateHotkeyAndCopyingStillWorks
         ocr->setFocus();
         suspendedWhileEditing = QTest::qWaitFor([&] { return window->hotkeys()->isSuspended(); }, 5000);
         press(QStringLiteral("ctrl+shift+t"));
-        QTest::qWaitFor(
+        // What the field holds is compared after the dialog: a field that never changes fails there.
+        (void)QTest::qWaitFor(
             [&] {
                 return !ocr->keySequence().isEmpty() &&
                        ocr->keySequence() != QKeySequence(QStringLiteral("Ctrl+Shift+O"));

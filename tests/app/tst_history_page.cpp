@@ -92,6 +92,8 @@ private slots:
     void aLongHistoryListsThe300Newest();
     void itemsShowTheirLocalTime_data();
     void itemsShowTheirLocalTime();
+    void itemsShowTheirDirection_data();
+    void itemsShowTheirDirection();
     void selectingAnItemPreviewsIt();
     void previewLeavesTheDraftAndItsUndo();
     void aFilterThatHidesThePreviewClearsIt_data();
@@ -276,6 +278,38 @@ void TestHistoryPage::itemsShowTheirLocalTime()
     const QDateTime shown = QDateTime::fromString(now[1], QStringLiteral("yyyy-MM-dd HH:mm"));
     QVERIFY2(shown.isValid(), qPrintable(now[1]));
     QVERIFY2(qAbs(shown.toSecsSinceEpoch() - before) < 120, qPrintable(now[1]));
+}
+
+void TestHistoryPage::itemsShowTheirDirection_data()
+{
+    QTest::addColumn<QString>("sourceLanguage");
+    QTest::addColumn<QString>("targetLanguage");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("both chosen") << QStringLiteral("en") << QStringLiteral("de") << QStringLiteral(" · English → German");
+    QTest::newRow("detected source") << QStringLiteral("auto") << QStringLiteral("zh-Hant")
+                                     << QStringLiteral(" · Auto-detect → Traditional Chinese");
+    QTest::newRow("automatic target") << QStringLiteral("ja") << QStringLiteral("auto")
+                                      << QStringLiteral(" · Japanese → Auto");
+    QTest::newRow("a tag this version does not know")
+        << QStringLiteral("xx") << QStringLiteral("en") << QStringLiteral(" · xx → English");
+    QTest::newRow("a row from before directions") << QString() << QString() << QString();
+}
+
+void TestHistoryPage::itemsShowTheirDirection()
+{
+    QFETCH(QString, sourceLanguage);
+    QFETCH(QString, targetLanguage);
+    QFETCH(QString, expected);
+    auto window = makeWindow();
+    QVERIFY(window);
+    QVERIFY(window->history()->add(0, QStringLiteral("text"), QStringLiteral("result"),
+                                   {sourceLanguage, targetLanguage}));
+    showHistoryPage(window.get());
+    auto *list = widget<QListWidget>(window.get(), "wordBookList");
+    QCOMPARE(list->count(), 1);
+    const QString when =
+        QDateTime::fromSecsSinceEpoch(window->history()->recent(1).value(0).createdAt).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("[Translation] text\n") + when + expected);
 }
 
 void TestHistoryPage::selectingAnItemPreviewsIt()

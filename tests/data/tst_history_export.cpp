@@ -270,7 +270,7 @@ void TestHistoryExport::pythonWrittenContainerOpens()
     QFETCH(QString, password);
     QFETCH(int, log2N);
     const QByteArray plaintext = historyJsonDocument(
-        {{7, HistoryEntry::Translation, QStringLiteral("Grüße 你好"), QStringLiteral("greetings"), 1700000000}},
+        {{7, HistoryEntry::Translation, QStringLiteral("Grüße 你好"), QStringLiteral("greetings"), 1700000000, {}}},
         QDateTime::fromSecsSinceEpoch(1700000001, Qt::UTC));
     QByteArray container;
     QString error;
@@ -314,7 +314,7 @@ void TestHistoryExport::changedByteOrWrongPasswordIsRefused()
     QFETCH(QString, password);
     QFETCH(QString, expectedError);
     const QByteArray plaintext = historyJsonDocument(
-        {{1, HistoryEntry::Translation, QStringLiteral("secret"), QStringLiteral("geheim"), 1700000000}},
+        {{1, HistoryEntry::Translation, QStringLiteral("secret"), QStringLiteral("geheim"), 1700000000, {}}},
         QDateTime::fromSecsSinceEpoch(1700000001, Qt::UTC));
     QString error;
     // A lower cost than the export's keeps the table quick; every byte is covered the same way.
@@ -412,7 +412,7 @@ void TestHistoryExport::firstVersionFilesStillOpen()
     QFETCH(QString, expectedError);
     if (plaintext.isNull())
         plaintext = historyJsonDocument(
-            {{3, HistoryEntry::Lookup, QStringLiteral("机器学习"), QStringLiteral("machine learning"), 1600000000}},
+            {{3, HistoryEntry::Lookup, QStringLiteral("机器学习"), QStringLiteral("machine learning"), 1600000000, {}}},
             QDateTime::fromSecsSinceEpoch(1600000001, Qt::UTC));
     // A container as earlier versions wrote it, encrypted by openssl under the iterated-SHA-256 key.
     const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");

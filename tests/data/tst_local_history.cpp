@@ -103,6 +103,9 @@ private slots:
     void recentMatchingTakesTheTextLiterally();
     void recentMatchingKeepsTheLimitAndTheOrder();
     void clearDoesNotReuseIds();
+    void directionsAreStoredBesideTheRows();
+    void aFileOfTheFiveColumnsKeepsItsRowsAndGainsDirections();
+    void directionsLeaveWithTheirRows();
     void refusedInsertIsReportedOnce();
     void fullDiskShowsTheStoredCount();
     void refusedDeletesFailClearOnly();
@@ -504,6 +507,90 @@ void TestLocalHistory::clearDoesNotReuseIds()
     QVERIFY(history.open(freshPath()));
     QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("after the reopen"), QString()));
     QCOMPARE(history.recent(1).value(0).id, 5);
+}
+
+void TestLocalHistory::directionsAreStoredBesideTheRows()
+{
+    const QString path = freshPath();
+    LocalHistory history;
+    QVERIFY(history.open(path));
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("Hello"), QStringLiteral("Hallo"),
+                        {QStringLiteral("en"), QStringLiteral("de")}));
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("你好"), QStringLiteral("hi"),
+                        {QStringLiteral("auto"), QStringLiteral("zh-Hant")}));
+    QVERIFY(history.add(HistoryEntry::Lookup, QStringLiteral("word"), QStringLiteral("Wort")));
+
+    const QList<HistoryEntry> entries = history.recent(10);
+    QCOMPARE(entries.size(), 3);
+    QVERIFY(entries[0].direction.isEmpty());
+    QCOMPARE(entries[1].direction.sourceLanguage, QStringLiteral("auto"));
+    QCOMPARE(entries[1].direction.targetLanguage, QStringLiteral("zh-Hant"));
+    QCOMPARE(entries[2].direction.sourceLanguage, QStringLiteral("en"));
+    QCOMPARE(entries[2].direction.targetLanguage, QStringLiteral("de"));
+    // The filter's rows carry theirs too.
+    const QList<HistoryEntry> matching = history.recentMatching(QStringLiteral("hallo"), 10);
+    QCOMPARE(matching.size(), 1);
+    QCOMPARE(matching[0].direction.targetLanguage, QStringLiteral("de"));
+
+    // The history table is the one every reader knows; the languages sit in a table of their own.
+    QCOMPARE(sqlite3Output(path, QStringLiteral(".schema history")),
+             QStringLiteral("CREATE TABLE history (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind INTEGER NOT NULL,  "
+                            "source TEXT,  result TEXT,  created_at INTEGER);"));
+    QCOMPARE(sqlite3Output(path, QStringLiteral("SELECT h.source, d.source_language, d.target_language FROM history h "
+                                                "JOIN history_direction d ON d.id = h.id ORDER BY h.id;")),
+             QStringLiteral("Hello|en|de\n你好|auto|zh-Hant"));
+}
+
+void TestLocalHistory::aFileOfTheFiveColumnsKeepsItsRowsAndGainsDirections()
+{
+    // A history written before directions were kept, by the statements every version runs.
+    const QString path = freshPath();
+    QString output;
+    QString error;
+    QVERIFY2(runSqlite3(path,
+                        QStringLiteral("CREATE TABLE history (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind INTEGER NOT "
+                                       "NULL,  source TEXT,  result TEXT,  created_at INTEGER);"
+                                       "INSERT INTO history(kind, source, result, created_at) "
+                                       "VALUES(0, 'old row', 'alte Zeile', 1600000000);"),
+                        &output, &error),
+             qPrintable(error));
+    LocalHistory history;
+    QVERIFY(history.open(path));
+    QCOMPARE(history.count(), 1);
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("new row"), QStringLiteral("neue Zeile"),
+                        {QStringLiteral("en"), QStringLiteral("de")}));
+    const QList<HistoryEntry> entries = history.recent(10);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[1].source, QStringLiteral("old row"));
+    QCOMPARE(entries[1].createdAt, 1600000000);
+    QVERIFY(entries[1].direction.isEmpty());
+    QCOMPARE(entries[0].direction.targetLanguage, QStringLiteral("de"));
+
+    // A version that knows only the five columns still reads and writes the file as before.
+    QVERIFY2(runSqlite3(path,
+                        QStringLiteral("INSERT INTO history(kind, source, result, created_at) "
+                                       "VALUES(0, 'from an older version', 'x', 1700000000);"),
+                        &output, &error),
+             qPrintable(error));
+    QCOMPARE(history.recent(1).value(0).source, QStringLiteral("from an older version"));
+    QVERIFY(history.recent(1).value(0).direction.isEmpty());
+}
+
+void TestLocalHistory::directionsLeaveWithTheirRows()
+{
+    const QString path = freshPath();
+    LocalHistory history;
+    QVERIFY(history.open(path));
+    const HistoryDirection direction{QStringLiteral("en"), QStringLiteral("fr")};
+    for (int i = 1; i <= 2002; ++i)
+        QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("row %1").arg(i), QString(), direction));
+    QCOMPARE(sqlite3Output(path, QStringLiteral("SELECT COUNT(*), MIN(id), MAX(id) FROM history_direction;")),
+             QStringLiteral("2000|3|2002"));
+    QVERIFY(history.clear());
+    QCOMPARE(sqlite3Output(path, QStringLiteral("SELECT COUNT(*) FROM history_direction;")), QStringLiteral("0"));
+    // A row recorded after the clear gets its own direction, never one left from an earlier row.
+    QVERIFY(history.add(HistoryEntry::Translation, QStringLiteral("after"), QString()));
+    QVERIFY(history.recent(1).value(0).direction.isEmpty());
 }
 
 void TestLocalHistory::refusedInsertIsReportedOnce()
