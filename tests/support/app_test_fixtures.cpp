@@ -91,6 +91,10 @@ std::shared_ptr<ExportDialogAnswer> answerHistoryExportDialog(const ExportDialog
             }
             return;
         }
+        // Typed keys go through the shortcuts of the active window's focus widget first: until the
+        // window manager has activated the dialog, the main window's Escape would take the key.
+        if (!dialog->isActiveWindow() && waited->elapsed() < 60000)
+            return;
         timer->stop();
         timer->deleteLater();
         record->seen = true;
