@@ -63,12 +63,13 @@ QString likePattern(const QString &text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-const char kEntriesText[] = QT_TRANSLATE_NOOP("LocalHistory", "History · %1 entries · local only");
-
-// The status lines are worded when asked, in the interface language of that moment.
+// The status lines are worded when asked, in the interface language of that moment; the count
+// takes the plural form of that language (the English catalog holds "1 entry").
 std::function<QString()> entriesLine(int rows)
 {
-    return [rows] { return QCoreApplication::translate("LocalHistory", kEntriesText).arg(rows); };
+    return [rows] {
+        return QCoreApplication::translate("LocalHistory", "History · %n entries · local only", nullptr, rows);
+    };
 }
 
 } // namespace

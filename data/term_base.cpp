@@ -78,7 +78,7 @@ namespace {
 
 std::function<QString()> termsLine(int terms)
 {
-    return [terms] { return QCoreApplication::translate("TermBase", "Glossary: %1 terms").arg(terms); };
+    return [terms] { return QCoreApplication::translate("TermBase", "Glossary: %n terms", nullptr, terms); };
 }
 
 } // namespace

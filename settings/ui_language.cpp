@@ -72,13 +72,16 @@ bool installUiTranslator()
         code = QLocale::system().name();
     code = code.toLower();
 
-    if (code.startsWith(QLatin1String("en")))
-        return true;
-
-    QStringList candidates{code};
+    // English texts are the sources themselves: English variants and the C locale of a session
+    // without a language look for no catalog of their own.
+    QStringList candidates;
     const QString languagePart = code.section(QLatin1Char('_'), 0, 0);
-    if (languagePart != code)
-        candidates.append(languagePart);
+    if (languagePart != QLatin1String("en") && languagePart != QLatin1String("c") &&
+        languagePart != QLatin1String("posix")) {
+        candidates.append(code);
+        if (languagePart != code)
+            candidates.append(languagePart);
+    }
 
     for (const QString &candidate : qAsConst(candidates)) {
         if (candidate.isEmpty())
@@ -92,10 +95,14 @@ bool installUiTranslator()
             if (qtTranslator().load(QLocale(candidate), QStringLiteral("qtbase"), QStringLiteral("_"),
                                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
                 QCoreApplication::installTranslator(&qtTranslator());
-            break;
+            return true;
         }
         qWarning() << "[i18n] translation file not found:" << path;
     }
+    // Whoever reads the English texts gets their plural forms ("1 entry"), the one thing the
+    // sources cannot say by themselves; the English catalog holds nothing else.
+    if (translator.load(catalogPath(QStringLiteral("en"))))
+        QCoreApplication::installTranslator(&translator);
     return true;
 }
 

@@ -23,7 +23,8 @@ const QList<UiLanguage> &uiLanguages();
 // Installs the catalog that `AppSettings::language` asks for, replacing the one installed before.
 // The code is tried as a whole, then by its language part (zh_tw, then zh); each catalog that is
 // missing is logged as a Qt warning and the next is tried, and when none loads the interface stays
-// English. Returns false only when no GUI application object exists yet; true otherwise, whether
+// English, with the English catalog of plural forms (":/i18n/tessaro_en.qm", "1 entry") installed;
+// English codes and the C locale go there without looking for a catalog. Returns false only when no GUI application object exists yet; true otherwise, whether
 // or not a catalog was found.
 bool installUiTranslator();
 

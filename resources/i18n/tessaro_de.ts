@@ -35,10 +35,6 @@
 <context>
     <name>LocalHistory</name>
     <message>
-        <source>History · %1 entries · local only</source>
-        <translation>Verlauf · %1 Einträge · nur lokal</translation>
-    </message>
-    <message>
         <source>History not open</source>
         <translation>Verlauf nicht geöffnet</translation>
     </message>
@@ -54,16 +50,19 @@
         <source>History not saved: %1</source>
         <translation>Verlauf nicht gespeichert: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>History · %n entries · local only</source>
+        <translation>
+            <numerusform>Verlauf · %n Eintrag · nur lokal</numerusform>
+            <numerusform>Verlauf · %n Einträge · nur lokal</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
     <message>
         <source>Glossary not open</source>
         <translation>Glossar nicht geöffnet</translation>
-    </message>
-    <message>
-        <source>Glossary: %1 terms</source>
-        <translation>Glossar: %1 Begriffe</translation>
     </message>
     <message>
         <source>Glossary open failed</source>
@@ -112,6 +111,13 @@
     <message>
         <source>Glossary: %1 of %2 terms applied; missing: %3</source>
         <translation>Glossar: %1 von %2 Begriffen angewendet; fehlt: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Glossary: %n terms</source>
+        <translation>
+            <numerusform>Glossar: %n Begriff</numerusform>
+            <numerusform>Glossar: %n Begriffe</numerusform>
+        </translation>
     </message>
 </context>
 <context>

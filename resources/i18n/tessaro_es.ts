@@ -35,10 +35,6 @@
 <context>
     <name>LocalHistory</name>
     <message>
-        <source>History · %1 entries · local only</source>
-        <translation>Historial · %1 entradas · solo local</translation>
-    </message>
-    <message>
         <source>History not open</source>
         <translation>El historial no está abierto</translation>
     </message>
@@ -54,16 +50,19 @@
         <source>History not saved: %1</source>
         <translation>Historial no guardado: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>History · %n entries · local only</source>
+        <translation>
+            <numerusform>Historial · %n entrada · solo local</numerusform>
+            <numerusform>Historial · %n entradas · solo local</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
     <message>
         <source>Glossary not open</source>
         <translation>El glosario no está abierto</translation>
-    </message>
-    <message>
-        <source>Glossary: %1 terms</source>
-        <translation>Glosario: %1 términos</translation>
     </message>
     <message>
         <source>Glossary open failed</source>
@@ -112,6 +111,13 @@
     <message>
         <source>Glossary: %1 of %2 terms applied; missing: %3</source>
         <translation>Glosario: %1 de %2 términos aplicados; faltan: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Glossary: %n terms</source>
+        <translation>
+            <numerusform>Glosario: %n término</numerusform>
+            <numerusform>Glosario: %n términos</numerusform>
+        </translation>
     </message>
 </context>
 <context>

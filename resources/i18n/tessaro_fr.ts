@@ -35,10 +35,6 @@
 <context>
     <name>LocalHistory</name>
     <message>
-        <source>History · %1 entries · local only</source>
-        <translation>Historique · %1 entrées · local uniquement</translation>
-    </message>
-    <message>
         <source>History not open</source>
         <translation>Historique non ouvert</translation>
     </message>
@@ -54,16 +50,19 @@
         <source>History not saved: %1</source>
         <translation>Historique non enregistré : %1</translation>
     </message>
+    <message numerus="yes">
+        <source>History · %n entries · local only</source>
+        <translation>
+            <numerusform>Historique · %n entrée · local uniquement</numerusform>
+            <numerusform>Historique · %n entrées · local uniquement</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
     <message>
         <source>Glossary not open</source>
         <translation>Glossaire non ouvert</translation>
-    </message>
-    <message>
-        <source>Glossary: %1 terms</source>
-        <translation>Glossaire&#xa0;: %1 termes</translation>
     </message>
     <message>
         <source>Glossary open failed</source>
@@ -112,6 +111,13 @@
     <message>
         <source>Glossary: %1 of %2 terms applied; missing: %3</source>
         <translation>Glossaire : %1 termes sur %2 appliqués ; manquants : %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Glossary: %n terms</source>
+        <translation>
+            <numerusform>Glossaire : %n terme</numerusform>
+            <numerusform>Glossaire : %n termes</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -576,7 +582,7 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
     </message>
     <message>
         <source>&amp;Export History…</source>
-        <translation>&amp;Exporter l'historique…</translation>
+        <translation>&amp;Exporter l&apos;historique…</translation>
     </message>
     <message>
         <source>&amp;Tools</source>
@@ -596,7 +602,7 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
     </message>
     <message>
         <source>&amp;User guide (website)…</source>
-        <translation>&amp;Guide d'utilisation (site web)…</translation>
+        <translation>&amp;Guide d&apos;utilisation (site web)…</translation>
     </message>
     <message>
         <source>&amp;About Tessaro…</source>

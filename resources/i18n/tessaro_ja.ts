@@ -35,10 +35,6 @@
 <context>
     <name>LocalHistory</name>
     <message>
-        <source>History · %1 entries · local only</source>
-        <translation>履歴 · %1 件 · ローカルのみ</translation>
-    </message>
-    <message>
         <source>History not open</source>
         <translation>履歴が開かれていません</translation>
     </message>
@@ -54,16 +50,18 @@
         <source>History not saved: %1</source>
         <translation>履歴を保存できませんでした: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>History · %n entries · local only</source>
+        <translation>
+            <numerusform>履歴 · %n 件 · ローカルのみ</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
     <message>
         <source>Glossary not open</source>
         <translation>用語集が開かれていません</translation>
-    </message>
-    <message>
-        <source>Glossary: %1 terms</source>
-        <translation>用語集: %1 件</translation>
     </message>
     <message>
         <source>Glossary open failed</source>
@@ -112,6 +110,12 @@
     <message>
         <source>Glossary: %1 of %2 terms applied; missing: %3</source>
         <translation>用語集: %2 語中 %1 語を適用、未適用: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Glossary: %n terms</source>
+        <translation>
+            <numerusform>用語集: %n 件</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -35,10 +35,6 @@
 <context>
     <name>LocalHistory</name>
     <message>
-        <source>History · %1 entries · local only</source>
-        <translation>기록 · %1개 항목 · 로컬 전용</translation>
-    </message>
-    <message>
         <source>History not open</source>
         <translation>기록이 열려 있지 않습니다</translation>
     </message>
@@ -54,16 +50,18 @@
         <source>History not saved: %1</source>
         <translation>기록을 저장하지 못했습니다: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>History · %n entries · local only</source>
+        <translation>
+            <numerusform>기록 · %n개 항목 · 로컬 전용</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
     <message>
         <source>Glossary not open</source>
         <translation>용어집이 열려 있지 않습니다</translation>
-    </message>
-    <message>
-        <source>Glossary: %1 terms</source>
-        <translation>용어집: 용어 %1개</translation>
     </message>
     <message>
         <source>Glossary open failed</source>
@@ -112,6 +110,12 @@
     <message>
         <source>Glossary: %1 of %2 terms applied; missing: %3</source>
         <translation>용어집: %2개 용어 중 %1개 적용, 누락: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Glossary: %n terms</source>
+        <translation>
+            <numerusform>용어집: 용어 %n개</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -35,10 +35,6 @@
 <context>
     <name>LocalHistory</name>
     <message>
-        <source>History · %1 entries · local only</source>
-        <translation>Histórico · %1 entradas · somente local</translation>
-    </message>
-    <message>
         <source>History not open</source>
         <translation>Histórico não aberto</translation>
     </message>
@@ -54,16 +50,19 @@
         <source>History not saved: %1</source>
         <translation>Histórico não salvo: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>History · %n entries · local only</source>
+        <translation>
+            <numerusform>Histórico · %n entrada · somente local</numerusform>
+            <numerusform>Histórico · %n entradas · somente local</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
     <message>
         <source>Glossary not open</source>
         <translation>Glossário não aberto</translation>
-    </message>
-    <message>
-        <source>Glossary: %1 terms</source>
-        <translation>Glossário: %1 termos</translation>
     </message>
     <message>
         <source>Glossary open failed</source>
@@ -112,6 +111,13 @@
     <message>
         <source>Glossary: %1 of %2 terms applied; missing: %3</source>
         <translation>Glossário: %1 de %2 termos aplicados; faltando: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Glossary: %n terms</source>
+        <translation>
+            <numerusform>Glossário: %n termo</numerusform>
+            <numerusform>Glossário: %n termos</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -35,10 +35,6 @@
 <context>
     <name>LocalHistory</name>
     <message>
-        <source>History · %1 entries · local only</source>
-        <translation>历史记录 · %1 条 · 仅存于本地</translation>
-    </message>
-    <message>
         <source>History not open</source>
         <translation>历史记录未打开</translation>
     </message>
@@ -54,16 +50,18 @@
         <source>History not saved: %1</source>
         <translation>历史记录未保存：%1</translation>
     </message>
+    <message numerus="yes">
+        <source>History · %n entries · local only</source>
+        <translation>
+            <numerusform>历史记录 · %n 条 · 仅存于本地</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TermBase</name>
     <message>
         <source>Glossary not open</source>
         <translation>术语表未打开</translation>
-    </message>
-    <message>
-        <source>Glossary: %1 terms</source>
-        <translation>术语表：%1 条术语</translation>
     </message>
     <message>
         <source>Glossary open failed</source>
@@ -112,6 +110,12 @@
     <message>
         <source>Glossary: %1 of %2 terms applied; missing: %3</source>
         <translation>术语表：已应用 %1 个术语（共 %2 个）；缺少：%3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Glossary: %n terms</source>
+        <translation>
+            <numerusform>术语表：%n 条术语</numerusform>
+        </translation>
     </message>
 </context>
 <context>

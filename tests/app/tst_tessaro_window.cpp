@@ -10,6 +10,7 @@
 #include "message_box.h"
 #include "model_locator.h"
 #include "tessaro_window.h"
+#include "ui_language.h"
 #include "term_base.h"
 #include "test_environment.h"
 
@@ -103,6 +104,9 @@ void TestTessaroWindow::initTestCase()
     QString error;
     QVERIFY2(m_models.writeAll(m_fixtureDir.path(), kModelHeaderXorKey, &error), qPrintable(error));
     MessageBox::setNonInteractive(true);
+    // As the program starts: the English catalog gives the counts their singular ("1 entry").
+    AppSettings::instance().language = QStringLiteral("en");
+    QVERIFY(installUiTranslator());
 }
 
 void TestTessaroWindow::init()
@@ -180,7 +184,7 @@ void TestTessaroWindow::translateShowsTheAnswerAndRecordsTheTrimmedSource()
              QStringLiteral("0|Good morning"));
     QCOMPARE(sqlite(historyDatabase(), QStringLiteral("SELECT result FROM history")), test::chainModelAnswer());
     QCOMPARE(widget<QLabel>(window.get(), "statusLabel")->text().split(QLatin1Char('\n')).at(1),
-             QStringLiteral("History · 1 entries · local only"));
+             QStringLiteral("History · 1 entry · local only"));
 }
 
 void TestTessaroWindow::chosenDirectionIsPreparedAfterLoadAndEachChange()

@@ -13,6 +13,7 @@
 #include "model_locator.h"
 #include "other_local_user.h"
 #include "tessaro_window.h"
+#include "ui_language.h"
 #include "term_base.h"
 #include "test_environment.h"
 
@@ -106,6 +107,9 @@ void TestWindowDataFiles::initTestCase()
     QString error;
     QVERIFY2(m_models.writeAll(m_fixtureDir.path(), kModelHeaderXorKey, &error), qPrintable(error));
     MessageBox::setNonInteractive(true);
+    // As the program starts: the English catalog gives the counts their singular ("1 entry").
+    AppSettings::instance().language = QStringLiteral("en");
+    QVERIFY(installUiTranslator());
 }
 
 void TestWindowDataFiles::init()
@@ -329,7 +333,7 @@ void TestWindowDataFiles::fullDiskNeverShowsAnUnstoredCount()
     auto window = makeWindow();
     QVERIFY(window);
     QVERIFY(translate(window.get(), QStringLiteral("First")));
-    QCOMPARE(panelLine(window.get(), 1), QStringLiteral("History · 1 entries · local only"));
+    QCOMPARE(panelLine(window.get(), 1), QStringLiteral("History · 1 entry · local only"));
     QStringList messages;
     connect(window->statusBar(), &QStatusBar::messageChanged, this, [&messages](const QString &message) {
         if (!message.isEmpty())

@@ -1,6 +1,7 @@
 // The interface languages against the program's compiled catalogs (":/i18n/tessaro_<code>.qm"):
 // which one is installed shows in how the settings dialog's title text is translated. Codes
-// without a catalog (Italian, Chinese as written in Taiwan) stay English.
+// without a catalog (Italian, Chinese as written in Taiwan) stay English, and English in every form
+// gets the English catalog of plural forms ("1 entry").
 //
 // What "auto" follows is the system locale of the session: those cases run this executable again
 // as a child process with LC_ALL set, as a user's session sets it, because Qt reads the locale
@@ -26,7 +27,8 @@ namespace {
 
 const char *const kMarkerContext = "tessaro::SettingsDialog";
 const char *const kMarker = "Settings · Tessaro";
-const QString kEnglish = QStringLiteral("catalog"); // no catalog installed
+const QString kEnglish = QStringLiteral("en");     // the English plural forms only
+const QString kNoCatalog = QStringLiteral("none"); // nothing installed
 
 // The file code of the catalog that translates the marker as the application does now.
 QString installedCatalog()
@@ -38,7 +40,10 @@ QString installedCatalog()
             catalog.translate(kMarkerContext, kMarker) == shown)
             return QLatin1String(code);
     }
-    return kEnglish;
+    if (QCoreApplication::translate("LocalHistory", "History · %n entries · local only", nullptr, 1) ==
+        QStringLiteral("History · 1 entry · local only"))
+        return kEnglish;
+    return kNoCatalog;
 }
 
 QString missingWarning(const QString &candidate)
@@ -232,6 +237,7 @@ void TestUiLanguage::installTriesTheCandidatesInOrder_data()
     QTest::newRow("en is built in") << QStringLiteral("en") << QStringList{} << kEnglish;
     QTest::newRow("en_GB is built in") << QStringLiteral("en_GB") << QStringList{} << kEnglish;
     QTest::newRow("EN-us is built in") << QStringLiteral("EN-us") << QStringList{} << kEnglish;
+    QTest::newRow("the C locale reads English") << QStringLiteral("C") << QStringList{} << kEnglish;
 }
 
 void TestUiLanguage::installTriesTheCandidatesInOrder()
@@ -267,6 +273,8 @@ void TestUiLanguage::autoFollowsTheSystemLocale_data()
                                     << QStringList{} << kEnglish;
     QTest::newRow("auto on de_AT") << QStringLiteral("de_AT.UTF-8") << QStringLiteral("auto") << QStringLiteral("de_AT")
                                    << QStringList{"de_at"} << QStringLiteral("de");
+    QTest::newRow("auto without a language") << QStringLiteral("C") << QStringLiteral("auto") << QStringLiteral("C")
+                                             << QStringList{} << kEnglish;
     QTest::newRow("auto on zh_TW") << QStringLiteral("zh_TW.UTF-8") << QStringLiteral("auto") << QStringLiteral("zh_TW")
                                    << QStringList{"zh_tw", "zh"} << kEnglish;
     QTest::newRow("a chosen code beats the system") << QStringLiteral("pt_BR.UTF-8") << QStringLiteral("de")
@@ -302,7 +310,7 @@ void TestUiLanguage::withoutGuiApplicationNothingIsInstalled()
     const ChildRun run = runChild(mode, QStringLiteral("de_DE.UTF-8"), QStringLiteral("de"));
     QVERIFY2(run.finished, "the child process did not finish in time or failed");
     QCOMPARE(run.result, QStringLiteral("false"));
-    QCOMPARE(run.catalog, kEnglish);
+    QCOMPARE(run.catalog, kNoCatalog);
     QCOMPARE(run.warnings, QStringList());
 }
 
