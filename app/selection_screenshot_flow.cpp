@@ -8,6 +8,7 @@
 #include "composite_ocr_engine.h"
 #include "floating_result.h"
 #include "page_documents.h"
+#include "popup_titles.h"
 #include "screenshot_capture.h"
 #include "selection_capture.h"
 #include "speech_output.h"
@@ -27,6 +28,7 @@ constexpr int kScreenshotHotkey = 2;
 // application below it gets the focus back (and with it the copy command), and the screen grab
 // does not show Tessaro.
 constexpr int kMinimiseDelayMs = 200;
+
 }  // namespace
 
 void Tessaro::onHotkey(int id)
@@ -36,7 +38,7 @@ void Tessaro::onHotkey(int id)
         if (text.isEmpty())
             return;  // the capture-failure notice is already on screen
         // The source shows from the start, while its translation grows below it.
-        showPopupNotice(tr("Tessaro · Translate Selection"), text, tr("Translating…"));
+        showPopupNotice(popup_titles::kTranslateSelection, text, tr("Translating…"));
         requestTranslation(text, true);
     } else if (id == kScreenshotHotkey) {
         m_screenshotCapture->startCapture();
@@ -99,7 +101,7 @@ void Tessaro::onScreenshotCancelled()
 void Tessaro::onOcrFinished(OcrResult result)
 {
     if (!result.ok) {
-        showPopupNotice(tr("Tessaro · Screenshot OCR"), QString(), result.error);
+        showPopupNotice(popup_titles::kScreenshotOcr, QString(), result.error);
         statusBar()->showMessage(tr("OCR not completed"), 5000);
         // Back in its normal state and active, as from the tray.
         showFromTray();
@@ -110,17 +112,15 @@ void Tessaro::onOcrFinished(OcrResult result)
     statusBar()->clearMessage();
     if (m_screenshotTranslatePending) {
         m_screenshotTranslatePending = false;
-        const QString title = tr("Tessaro · Screenshot Translate");
-        showPopupNotice(title, result.text, tr("Translating…"));
-        requestTranslation(result.text, true, title);
+        showPopupNotice(popup_titles::kScreenshotTranslate, result.text, tr("Translating…"));
+        requestTranslation(result.text, true, popup_titles::kScreenshotTranslate);
     }
     showWithoutActivating();
 }
 
 void Tessaro::onSelectionCaptureFailed(const QString &reason)
 {
-    // This title stays English, as the capturer's reason does.
-    showPopupNotice(QStringLiteral("Tessaro"), QString(), reason);
+    showPopupNotice(popup_titles::kCaptureFailure, QString(), reason);
 }
 
 void Tessaro::onOcrEngineReady(const QString &name)
@@ -135,7 +135,7 @@ void Tessaro::onSpeakRequested(const QString &text)
         statusBar()->showMessage(error, 4000);
 }
 
-void Tessaro::showPopup(const QString &title, const QString &source, const QString &result)
+void Tessaro::showPopup(const PopupTitle &title, const QString &source, const QString &result)
 {
     m_popup->setTitle(title);
     m_popup->setSourceText(source);
@@ -143,7 +143,7 @@ void Tessaro::showPopup(const QString &title, const QString &source, const QStri
     m_popup->showNearCursor();
 }
 
-void Tessaro::showPopupNotice(const QString &title, const QString &source, const QString &notice)
+void Tessaro::showPopupNotice(const PopupTitle &title, const QString &source, const QString &notice)
 {
     m_popup->setTitle(title);
     m_popup->setSourceText(source);

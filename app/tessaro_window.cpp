@@ -15,6 +15,7 @@
 #include "model_folder_watcher.h"
 #include "model_locator.h"
 #include "page_documents.h"
+#include "popup_titles.h"
 #include "screenshot_capture.h"
 #include "selection_capture.h"
 #include "speech_output.h"
@@ -133,7 +134,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
         // A compositor gives the focus to a window as it maps; one already mapped stays unfocused.
         if (m_popup->isVisible() && !m_popup->isActiveWindow())
             m_popup->hide();
-        showPopupNotice(tr("Tessaro · Translate Selection"), QString(), QString());
+        showPopupNotice(popup_titles::kTranslateSelection, QString(), QString());
         m_popup->activateWindow();
     });
     connect(m_engine.get(), &ITranslationEngine::translateFinished, this, &Tessaro::onTranslateFinished);

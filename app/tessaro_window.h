@@ -1,5 +1,6 @@
 #pragma once
 
+#include "floating_result.h"
 #include "glossary_matcher.h"
 #include "local_history.h"
 #include "ocr_result.h"
@@ -31,10 +32,8 @@ enum class CommandAction;
 class BackgroundModelLoader;
 class ModelFolderWatcher;
 class HyMtEngine;
-class LocalHistory;
 class TermBase;
 class CompositeOcrEngine;
-class FloatingResult;
 class GlobalHotkey;
 class PageDocuments;
 class ScreenshotCapture;
@@ -133,12 +132,12 @@ private:
     void onOcrEngineReady(const QString &name);
     void onSpeakRequested(const QString &text);
     // The popup with a translation, which Copy takes, or with a notice, which it does not.
-    void showPopup(const QString &title, const QString &source, const QString &result);
-    void showPopupNotice(const QString &title, const QString &source, const QString &notice);
+    void showPopup(const tessaro::PopupTitle &title, const QString &source, const QString &result);
+    void showPopupNotice(const tessaro::PopupTitle &title, const QString &source, const QString &notice);
     void showWithoutActivating();
 
     // `popupTitle`: the title a popup result keeps ("Translate Selection" when empty).
-    void requestTranslation(const QString &text, bool toPopup, const QString &popupTitle = QString());
+    void requestTranslation(const QString &text, bool toPopup, const tessaro::PopupTitle &popupTitle = {});
     // Stops the translation that is running, whichever display it goes to.
     void stopTranslation();
     // The popup was closed: a translation meant for it stops, and its end is not shown there.
@@ -178,7 +177,7 @@ private:
         bool popupClosed = false; // its popup was closed while it ran: nothing more is shown there
         // The glossary terms its text matched when it was sent, to check the result against.
         QList<tessaro::GlossaryTerm> glossaryTerms;
-        QString popupTitle;       // the popup's title for its result; empty: "Translate Selection"
+        tessaro::PopupTitle popupTitle; // the popup's title for its result; empty: "Translate Selection"
         bool stopped = false;     // the user stopped it (Stop, Escape, or closing its popup)
         bool streamed = false;    // part of its answer is on screen
         tessaro::HistoryDirection direction; // the languages it was sent with, for its history row

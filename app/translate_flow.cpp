@@ -10,6 +10,7 @@
 #include "local_history.h"
 #include "message_box.h"
 #include "page_documents.h"
+#include "popup_titles.h"
 #include "term_base.h"
 #include "text_checks.h"
 #include "ui_tessaro.h"
@@ -112,7 +113,7 @@ void Tessaro::prepareInstructions()
     }
 }
 
-void Tessaro::requestTranslation(const QString &text, bool toPopup, const QString &popupTitle)
+void Tessaro::requestTranslation(const QString &text, bool toPopup, const PopupTitle &popupTitle)
 {
     if (isBlankText(text))
         return;
@@ -159,13 +160,9 @@ void Tessaro::onTranslateFinished(TranslateResult result)
         if (request.popupClosed) {
             // Done just as its popup was closed: recorded, not shown again.
         } else if (request.toPopup) {
-            // The popup's own context: the success title is the popup's text, not the window's. A
-            // flow with a title of its own (the screenshot's) keeps it to the end.
-            const QString title = !request.popupTitle.isEmpty()
-                                      ? request.popupTitle
-                                      : QCoreApplication::translate("tessaro::FloatingResult",
-                                                                    "Tessaro · Translate Selection");
-            showPopup(title, request.sourceText, result.text);
+            // A flow with a title of its own (the screenshot's) keeps it to the end.
+            showPopup(request.popupTitle.isEmpty() ? popup_titles::kTranslateSelectionResult : request.popupTitle,
+                      request.sourceText, result.text);
         } else {
             m_pageDocuments->draftResult()->setPlainText(result.text);
         }
@@ -186,7 +183,7 @@ void Tessaro::onTranslateFinished(TranslateResult result)
             // What was translated before the stop stays where it grew; the status bar says why
             // it ends there.
         } else if (request.toPopup) {
-            showPopupNotice(tr("Tessaro · Notice"), QString(), result.error);
+            showPopupNotice(popup_titles::kNotice, QString(), result.error);
         } else {
             m_pageDocuments->draftResult()->setPlainText(result.error);
         }

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -108,9 +109,23 @@ void FloatingResult::closeEvent(QCloseEvent *event)
         emit closed();
 }
 
+QString PopupTitle::translated() const
+{
+    if (isEmpty())
+        return QString();
+    return context ? QCoreApplication::translate(context, text) : QString::fromUtf8(text);
+}
+
 void FloatingResult::setTitle(const QString &text)
 {
+    m_titleSource = PopupTitle();
     m_title->setText(text);
+}
+
+void FloatingResult::setTitle(const PopupTitle &title)
+{
+    m_titleSource = title;
+    m_title->setText(title.translated());
 }
 
 void FloatingResult::setSourceText(const QString &text)
@@ -186,8 +201,8 @@ void FloatingResult::showNearCursor()
 
 void FloatingResult::changeEvent(QEvent *event)
 {
-    // The title holds whatever the last use set; the texts that never change with a use follow the
-    // interface language.
+    // The fixed texts follow the interface language, and so does a title given untranslated; a
+    // title given as a text stays as it was set.
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QWidget::changeEvent(event);
@@ -200,6 +215,8 @@ void FloatingResult::retranslate()
     m_speak->setText(tr("Speak"));
     m_copy->setText(tr("Copy"));
     m_close->setText(tr("Close"));
+    if (!m_titleSource.isEmpty())
+        m_title->setText(m_titleSource.translated());
 }
 
 } // namespace tessaro

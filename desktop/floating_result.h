@@ -13,6 +13,16 @@ class QPushButton;
 
 namespace tessaro {
 
+// A popup title kept untranslated, so that the popup words it again when the interface language
+// changes while it shows. `context` and `text` are a translation function's arguments (marked with
+// QT_TRANSLATE_NOOP where they are written); without a context the text is shown as it is.
+struct PopupTitle {
+    const char *context = nullptr;
+    const char *text = nullptr;
+    bool isEmpty() const { return !text || !*text; }
+    QString translated() const;
+};
+
 // The small always-on-top popup in which hotkey and screenshot translations appear beside the
 // mouse cursor: a title, the source text, the result, and Speak, Copy and Close. One instance lives
 // for the whole run; it is only ever hidden, never destroyed before shutdown.
@@ -21,7 +31,10 @@ class FloatingResult : public QWidget {
 public:
     explicit FloatingResult(QWidget *parent = nullptr);
 
+    // A fixed text, kept as it is across language switches.
     void setTitle(const QString &text);
+    // A text in the interface language of each moment.
+    void setTitle(const PopupTitle &title);
     // An empty text clears the pane.
     void setSourceText(const QString &text);
     // A translation, whole or still growing: Copy puts it on the clipboard.
@@ -60,6 +73,7 @@ private:
     void dismiss();
 
     QLabel *m_title = nullptr;
+    PopupTitle m_titleSource; // empty when the title is a fixed text
     QLabel *m_sourceCaption = nullptr;
     QPlainTextEdit *m_source = nullptr;
     QLabel *m_resultCaption = nullptr;

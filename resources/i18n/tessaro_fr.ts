@@ -115,8 +115,8 @@
     <message numerus="yes">
         <source>Glossary: %n terms</source>
         <translation>
-            <numerusform>Glossaire : %n terme</numerusform>
-            <numerusform>Glossaire : %n termes</numerusform>
+            <numerusform>Glossaire&#xa0;: %n terme</numerusform>
+            <numerusform>Glossaire&#xa0;: %n termes</numerusform>
         </translation>
     </message>
 </context>

@@ -549,16 +549,24 @@ void TestFloatingResult::builtUnderATranslatorEveryTextIsTranslated()
 
 void TestFloatingResult::languageChangeRetranslatesButtonsAndCaptionsOnly_data()
 {
-    QTest::addColumn<QString>("title"); // empty: the popup keeps its initial title
-    QTest::newRow("initial title") << QString();
-    QTest::newRow("title of a use") << QStringLiteral("Hotkey translation");
+    QTest::addColumn<QString>("title");          // empty: the popup keeps its initial title
+    QTest::addColumn<bool>("untranslated");      // the title is given untranslated, as a PopupTitle
+    QTest::addColumn<QString>("germanTitle");    // the title while German is installed; empty: as before
+    QTest::newRow("initial title") << QString() << false << QString();
+    QTest::newRow("title of a use") << QStringLiteral("Hotkey translation") << false << QString();
+    QTest::newRow("untranslated title of a use") << QStringLiteral("Tessaro") << true << QStringLiteral("Tessaro (de)");
 }
 
 void TestFloatingResult::languageChangeRetranslatesButtonsAndCaptionsOnly()
 {
     QFETCH(QString, title);
+    QFETCH(bool, untranslated);
+    QFETCH(QString, germanTitle);
+    QVERIFY(untranslated == !germanTitle.isEmpty());
     FloatingResult popup;
-    if (!title.isEmpty())
+    if (untranslated)
+        popup.setTitle(tessaro::PopupTitle{"tessaro::FloatingResult", "Tessaro"});
+    else if (!title.isEmpty())
         popup.setTitle(title);
     const QString shownTitle = popup.title();
     QVERIFY(showAndWait(popup));
@@ -571,7 +579,9 @@ void TestFloatingResult::languageChangeRetranslatesButtonsAndCaptionsOnly()
     QCOMPARE(texts.sourceCaption, QStringLiteral("Quelle"));
     QCOMPARE(texts.resultCaption, QStringLiteral("Ergebnis"));
     QCOMPARE(texts.close, QStringLiteral("Schließen"));
-    QCOMPARE(texts.title, shownTitle);
+    // A title set as a text stays as it was set (the initial one too); an untranslated one is
+    // worded again.
+    QCOMPARE(texts.title, germanTitle.isEmpty() ? shownTitle : germanTitle);
 
     // Back to the untranslated texts when the translation goes away.
     QCoreApplication::removeTranslator(&german);
