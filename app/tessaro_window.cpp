@@ -1,6 +1,7 @@
 #include "tessaro_window.h"
 
 #include "accessible_widgets.h"
+#include "combo_text_fit.h"
 #include "status_panel_text.h"
 
 #include "app_settings.h"
@@ -28,6 +29,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QScreen>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QShortcut>
@@ -92,9 +94,9 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
 
     populateCombos();
     // The combos are as wide as their longest entry while there is room, but may narrow to fit
-    // the window on a small screen.
+    // the window on a small screen, down to what their current choice needs.
     for (QComboBox *combo : {m_ui->sourceLangCombo, m_ui->targetLangCombo, m_ui->styleCombo})
-        combo->setMinimumWidth(115);
+        ComboTextFit::install(combo);
 
     connect(m_ui->primaryButton, &QPushButton::clicked, this, &Tessaro::onPrimaryClicked);
     connect(m_ui->ocrButton, &QPushButton::clicked, this, &Tessaro::onOcrClicked);
@@ -198,7 +200,12 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
 
     statusBar()->showMessage(tr("Offline mode · Initializing…"), 0);
     QTimer::singleShot(0, this, &Tessaro::startDeferredInit);
-    resize(960, 720);
+    // The usual size, made smaller on a screen with less room (a 1024 x 600 netbook), with an
+    // allowance for the window manager's frame around it; the layout's minimum still holds.
+    QSize size(960, 720);
+    if (const QScreen *screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+    resize(size);
     QTimer::singleShot(400, this, &Tessaro::maybeShowWelcome);
 }
 

@@ -362,7 +362,7 @@ Las traducciones se han guardado en *.translated.txt junto a cada archivo de ori
     </message>
     <message>
         <source>Auto-detect</source>
-        <translation>Detectar automáticamente</translation>
+        <translation>Detectar idioma</translation>
     </message>
     <message>
         <source>Auto</source>

@@ -362,7 +362,7 @@ As traduções foram gravadas em *.translated.txt ao lado de cada original</tran
     </message>
     <message>
         <source>Auto-detect</source>
-        <translation>Detectar automaticamente</translation>
+        <translation>Detectar idioma</translation>
     </message>
     <message>
         <source>Auto</source>

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 #include <memory>
@@ -520,6 +521,19 @@ void TestWindowKeyboard::theWindowFitsASmallScreenWithNothingOverlapping()
         if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty()) {
             const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
             QVERIFY2(label->height() >= needed, qPrintable(QStringLiteral("text cut: ") + label->text()));
+        }
+        // A combo's choice shows whole in the field its style draws the text into.
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.currentText = combo->currentText();
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            QVERIFY2(field.width() >= combo->fontMetrics().horizontalAdvance(combo->currentText()),
+                     qPrintable(QStringLiteral("choice cut: %1 (%2 px for %3)")
+                                    .arg(combo->currentText())
+                                    .arg(field.width())
+                                    .arg(combo->fontMetrics().horizontalAdvance(combo->currentText()))));
         }
         for (QWidget *sibling : widgets) {
             if (sibling != widget && sibling->parentWidget() == widget->parentWidget() && laidOut(sibling))
