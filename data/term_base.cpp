@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -75,6 +76,17 @@ bool TermBase::holdsNul(const GlossaryTerm &term)
 }
 
 namespace {
+
+// The sources as the terms table's NOCASE collation compares them: ASCII letters folded, nothing else.
+QString asciiFolded(const QString &text)
+{
+    QString folded = text;
+    for (QChar &c : folded) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    }
+    return folded;
+}
 
 std::function<QString()> termsLine(int terms)
 {
@@ -273,6 +285,8 @@ bool TermBase::importCsv(const QString &path, QString *error, GlossaryImportRepo
     result.rows = int(read.size()) + oneFieldRows;
     int blankRows = 0;
     int nulRows = 0;
+    int repeatedRows = 0;
+    QSet<QString> importedSources;
     QString failure;
     // One transaction for the whole file: a process killed part-way, or a disk that fills, leaves
     // the glossary as it was before instead of holding the first part of the file.
@@ -292,7 +306,13 @@ bool TermBase::importCsv(const QString &path, QString *error, GlossaryImportRepo
             }
             if (!writeTerm(term, &failure))
                 break;
-            ++result.imported;
+            // A later row with the same source replaces the earlier one, as the store compares
+            // sources: the file's terms are its distinct sources.
+            if (importedSources.contains(asciiFolded(term.source)))
+                ++repeatedRows;
+            else
+                ++result.imported;
+            importedSources.insert(asciiFolded(term.source));
         }
         if (failure.isEmpty() && !db.commit())
             failure = databaseErrorText(db.lastError());
@@ -312,6 +332,10 @@ bool TermBase::importCsv(const QString &path, QString *error, GlossaryImportRepo
                        .arg(blankRows);
     if (nulRows > 0)
         reasons << QCoreApplication::translate("TermBase", "Rows holding a NUL character: %1").arg(nulRows);
+    if (repeatedRows > 0)
+        reasons << QCoreApplication::translate("TermBase",
+                                               "Rows repeating the source term of an earlier row, which they replaced: %1")
+                       .arg(repeatedRows);
 
     if (!failure.isEmpty()) {
         // Nothing of the file was kept, so none of it counts as imported.

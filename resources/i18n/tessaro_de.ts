@@ -119,6 +119,10 @@
             <numerusform>Glossar: %n Begriffe</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Rows repeating the source term of an earlier row, which they replaced: %1</source>
+        <translation>Zeilen, die den Ausgangsbegriff einer früheren Zeile wiederholen und sie ersetzt haben: %1</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>

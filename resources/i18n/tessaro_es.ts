@@ -119,6 +119,10 @@
             <numerusform>Glosario: %n términos</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Rows repeating the source term of an earlier row, which they replaced: %1</source>
+        <translation>Filas que repiten el término de origen de una fila anterior, a la que reemplazaron: %1</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>

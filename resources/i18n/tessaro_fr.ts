@@ -119,6 +119,10 @@
             <numerusform>Glossaire&#xa0;: %n termes</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Rows repeating the source term of an earlier row, which they replaced: %1</source>
+        <translation>Lignes répétant le terme source d'une ligne précédente, qu'elles ont remplacée : %1</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>

@@ -117,6 +117,10 @@
             <numerusform>用語集: %n 件</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Rows repeating the source term of an earlier row, which they replaced: %1</source>
+        <translation>前の行と同じ原語を繰り返し、その行を置き換えた行: %1</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>

@@ -117,6 +117,10 @@
             <numerusform>용어집: 용어 %n개</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Rows repeating the source term of an earlier row, which they replaced: %1</source>
+        <translation>앞 행의 원어를 반복하여 그 행을 대체한 행: %1</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>

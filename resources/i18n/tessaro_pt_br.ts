@@ -119,6 +119,10 @@
             <numerusform>Glossário: %n termos</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Rows repeating the source term of an earlier row, which they replaced: %1</source>
+        <translation>Linhas que repetem o termo de origem de uma linha anterior, que elas substituíram: %1</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>

@@ -117,6 +117,10 @@
             <numerusform>术语表：%n 条术语</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Rows repeating the source term of an earlier row, which they replaced: %1</source>
+        <translation>与前面某行源术语重复并替换了该行的行：%1</translation>
+    </message>
 </context>
 <context>
     <name>Tessaro</name>

@@ -528,6 +528,11 @@ void TestTermBase::importReportsRowsLeftOut_data()
     QTest::newRow("NUL in a note") << bytesOf("a,b,n\0te\nc,d\n") << true << 2 << 1
                                    << QStringLiteral("1 of 2 rows imported.\nRows holding a NUL character: 1")
                                    << Terms{{"c", "d", ""}};
+    QTest::newRow("a source repeated, in another case: the last row holds")
+        << QByteArray("apple,Apfel\nb,c\nAPPLE,Apfelbaum\napple,Äpfel\n") << true << 4 << 2
+        << QStringLiteral("2 of 4 rows imported.\nRows repeating the source term of an earlier row, which they "
+                          "replaced: 2")
+        << Terms{{"apple", "Äpfel", ""}, {"b", "c", ""}};
     QTest::newRow("no row storable") << bytesOf("only\n\0,b\n") << false << 2 << 0
                                      << QStringLiteral("No terms imported (need source,target columns)\n"
                                                        "Rows with only one column: 1\nRows holding a NUL character: 1")
