@@ -4,6 +4,7 @@
 
 #include "block_store.h"
 #include "history_direction.h"
+#include "history_item_delegate.h"
 #include "history_export_dialog.h"
 #include "local_history.h"
 #include "message_box.h"
@@ -73,6 +74,11 @@ void Tessaro::setupHistoryFilter()
         QWidget::setTabOrder(before, m_historyFilter);
         QWidget::setTabOrder(m_historyFilter, m_ui->wordBookList);
     }
+    // The list is narrow: an entry that does not fit ends in "…" rather than behind a sideways
+    // scroll bar, and its tooltip holds the whole text.
+    m_ui->wordBookList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_ui->wordBookList->setTextElideMode(Qt::ElideRight);
+    m_ui->wordBookList->setItemDelegate(new HistoryItemDelegate(m_ui->wordBookList));
     connect(m_historyFilter, &QLineEdit::textChanged, this, [this] {
         if (currentPage() == kHistoryPage)
             refreshHistoryList();
@@ -111,6 +117,7 @@ void Tessaro::refreshHistoryList()
         auto *item = new QListWidgetItem(
             QStringLiteral("[%1] %2\n%3").arg(kind, shortenedSource(entry.source), when), list);
         item->setData(Qt::UserRole, QVariant::fromValue<qint64>(entry.id));
+        item->setToolTip(QStringLiteral("%1\n%2").arg(entry.source.left(kShortSourceLength * 8), when));
         if (entry.id == m_previewedId)
             previewed = item;
     }
