@@ -49,7 +49,9 @@ QString historyDatabase() { return QDir(dataDirectory()).filePath(QStringLiteral
 // double click, not as Stop: a click meant as Stop waits until the interval has passed.
 bool waitPastDoubleClickInterval(const QElapsedTimer &sinceFirstClick)
 {
-    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    // The window starts its own clock a little after the test's, when it sends the request: the
+    // margin keeps the second press from landing just inside the window's interval.
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
     return QTest::qWaitFor([&] { return sinceFirstClick.elapsed() > interval; }, interval + 5000);
 }
 
@@ -350,7 +352,10 @@ void TestTessaroWindow::stopEndsARunningRequest()
 {
     QFETCH(bool, byEscape);
     // The endless model answers "a" up to the 1,024-token cap unless it is stopped.
-    auto window = makeWindow(m_models.endless());
+    // Slow enough that its answer is still growing when the test presses, whatever the machine.
+    const QString model = m_models.slowEndless();
+    QVERIFY(!model.isEmpty());
+    auto window = makeWindow(model);
     QVERIFY(window->engine()->isReady());
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
@@ -393,7 +398,10 @@ void TestTessaroWindow::stopEndsARunningRequest()
 
 void TestTessaroWindow::doubleClickOnTranslateKeepsItsRequestRunning()
 {
-    auto window = makeWindow(m_models.endless());
+    // Slow enough that its answer is still growing when the test presses, whatever the machine.
+    const QString model = m_models.slowEndless();
+    QVERIFY(!model.isEmpty());
+    auto window = makeWindow(model);
     QVERIFY(window);
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
@@ -425,7 +433,10 @@ void TestTessaroWindow::secondPressWhileRunningStopsInsteadOfBeingRefused()
     // The endless model runs to the generation cap, so the second press meets the first running:
     // the button reads "Stop" then, and the press stops the first request rather than sending the
     // edited text to be refused.
-    auto window = makeWindow(m_models.endless());
+    // Slow enough that its answer is still growing when the test presses, whatever the machine.
+    const QString model = m_models.slowEndless();
+    QVERIFY(!model.isEmpty());
+    auto window = makeWindow(model);
     QVERIFY(window);
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");

@@ -39,13 +39,17 @@ SuccessorMap chainSuccessors(const QByteArray &answer, int endId)
     return next;
 }
 
-bool writeSuccessorModel(const SuccessorMap &next, const QString &chatTemplate, const QString &path, QString *error)
+// `layers` and `feedForward` only add work per token: their weights are zero, so each layer passes
+// the embedding through unchanged and the successors stay as they are.
+bool writeSuccessorModel(const SuccessorMap &next, const QString &chatTemplate, const QString &path, QString *error,
+                         int layers = 1, int feedForward = 64)
 {
     GgufModelDescription model;
     model.embedding = kEmbedding;
     model.heads = 2;
     model.kvHeads = 2;
-    model.feedForward = 64;
+    model.layers = layers;
+    model.feedForward = feedForward;
     model.tokens = byteVocabulary();
     model.bosId = kBosId;
     model.eosId = kImEndId;
@@ -70,6 +74,11 @@ bool writeSuccessorModel(const SuccessorMap &next, const QString &chatTemplate, 
         }
     };
     return writeGgufModel(model, path, error);
+}
+
+SuccessorMap endlessSuccessors()
+{
+    return {{byteTokenId('\n'), byteTokenId('a')}, {byteTokenId('a'), byteTokenId('a')}};
 }
 
 // Uniform in [-scale, scale] from a generator seeded by the tensor's name, so that every tensor
@@ -185,6 +194,7 @@ void keepToTwoProcessors()
 bool EngineFixtureModels::writeAll(const QString &folder, unsigned char scrambleKey, QString *error)
 {
     keepToTwoProcessors();
+    m_folder = folder;
     const QDir dir(folder);
     m_chain = dir.filePath(QStringLiteral("chain.gguf"));
     m_instantEnd = dir.filePath(QStringLiteral("instant-end.gguf"));
@@ -202,7 +212,7 @@ bool EngineFixtureModels::writeAll(const QString &folder, unsigned char scramble
     const SuccessorMap chain = chainSuccessors(chainModelAnswer().toUtf8(), kImEndId);
     const SuccessorMap medium = chainSuccessors(mediumModelAnswer().toLatin1(), kImEndId);
     const SuccessorMap instantEnd{{byteTokenId('\n'), kImEndId}};
-    const SuccessorMap endless{{byteTokenId('\n'), byteTokenId('a')}, {byteTokenId('a'), byteTokenId('a')}};
+    const SuccessorMap endless = endlessSuccessors();
     const QString chatMl = chatMlTemplate();
     if (!writeSuccessorModel(chain, chatMl, m_chain, error) ||
         !writeSuccessorModel(instantEnd, chatMl, m_instantEnd, error) ||
@@ -220,6 +230,19 @@ bool EngineFixtureModels::writeAll(const QString &folder, unsigned char scramble
     return writeBytes(m_truncated, whole.left(whole.size() / 2), error) && writeBytes(m_wrongMagic, foreign, error) &&
            writeBytes(m_zeroBytes, QByteArray(), error) &&
            writeHeaderScrambledCopy(m_chain, m_scrambled, scrambleKey, error);
+}
+
+QString EngineFixtureModels::slowEndless(QString *error)
+{
+    if (!m_slowEndless.isEmpty())
+        return m_slowEndless;
+    // About 6 million multiply-adds a token instead of a few thousand: its 1024-token answer takes
+    // seconds rather than the fraction of a second that a stop test cannot act within.
+    const QString path = QDir(m_folder).filePath(QStringLiteral("slow-endless.gguf"));
+    if (m_folder.isEmpty() || !writeSuccessorModel(endlessSuccessors(), chatMlTemplate(), path, error, 4, 4096))
+        return QString();
+    m_slowEndless = path;
+    return m_slowEndless;
 }
 
 } // namespace tessaro::test

@@ -29,6 +29,9 @@ public:
     QString medium() const { return m_medium; }                   // answers mediumModelAnswer(), then ends
     QString endless() const { return m_endless; }                 // answers "a" forever, never ends
     QString endlessNoTemplate() const { return m_endlessNoTemplate; }
+    // The endless model made slow (a few milliseconds a token), for tests that must act while an
+    // answer is still growing. Written on first use, into the folder of writeAll; empty on failure.
+    QString slowEndless(QString *error = nullptr);
     // The endless model with a template that llama.cpp does not recognise.
     QString endlessUnknownTemplate() const { return m_endlessUnknownTemplate; }
     QString truncated() const { return m_truncated; }   // the chain model cut in half
@@ -46,6 +49,8 @@ private:
     QString m_instantEnd;
     QString m_chainNoTemplate;
     QString m_medium;
+    QString m_folder;
+    QString m_slowEndless;
     QString m_endless;
     QString m_endlessNoTemplate;
     QString m_endlessUnknownTemplate;
