@@ -139,10 +139,10 @@ void TestLlamaServerFixture::fixturesReportWhatFailed_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("expectedInError");
-    // The server ends at once on a file that is no model: the error says so with its log, and no
-    // retry on another port hides it.
-    QTest::newRow("wrong magic") << m_models.wrongMagic() << QStringLiteral("ended");
-    QTest::newRow("no such file") << m_dir.filePath(QStringLiteral("absent.gguf")) << QStringLiteral("ended");
+    // The server ends at once on a file that is no model: the error quotes the server's own reason.
+    QTest::newRow("wrong magic") << m_models.wrongMagic() << QStringLiteral("invalid magic characters");
+    QTest::newRow("no such file") << m_dir.filePath(QStringLiteral("absent.gguf"))
+                                  << QStringLiteral("No such file or directory");
 }
 
 void TestLlamaServerFixture::fixturesReportWhatFailed()
@@ -154,9 +154,10 @@ void TestLlamaServerFixture::fixturesReportWhatFailed()
     LlamaServerProcess server(options);
     QVERIFY(!server.isReady());
     QVERIFY(server.baseUrl().isEmpty());
+    QVERIFY2(server.error().contains(QStringLiteral("ended")), qPrintable(server.error()));
     QVERIFY2(server.error().contains(expectedInError), qPrintable(server.error()));
-    // The log the error quotes is the server's own.
-    QVERIFY2(server.error().contains(QStringLiteral("llama")), qPrintable(server.error()));
+    // Started once: only a port another process took is worth another start.
+    QCOMPARE(server.log().count(QStringLiteral("$ ") + llamaServerProgram()), 1);
 }
 
 void TestLlamaServerFixture::answerIsTheLocalEngineAnswer_data()

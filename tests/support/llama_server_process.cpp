@@ -36,6 +36,12 @@ bool programMissing(const QString &program, QString *error)
     return false;
 }
 
+// What llama-server and ggml-rpc-server say when another process bound the port first.
+bool lostThePort(const QByteArray &log)
+{
+    return log.contains("couldn't bind") || log.contains("Failed to create server socket");
+}
+
 // True once something accepts a TCP connection on the port.
 bool acceptsConnections(quint16 port)
 {
@@ -144,6 +150,7 @@ void LoopbackServerProcess::start(const QString &program, Arguments arguments, P
             m_error = QStringLiteral("no free loopback port");
             return;
         }
+        const qsizetype attemptStart = m_log.size();
         m_log += "$ " + program.toUtf8() + ' ' + arguments(m_port).join(QLatin1Char(' ')).toUtf8() + '\n';
         m_process.start(program, arguments(m_port));
         if (!m_process.waitForStarted(int(deadline.remainingTime()))) {
@@ -170,6 +177,8 @@ void LoopbackServerProcess::start(const QString &program, Arguments arguments, P
                       .arg(m_process.exitCode())
                       .arg(m_port)
                       .arg(tail(m_log));
+        if (!lostThePort(m_log.mid(attemptStart)))
+            return;
     }
     if (running()) {
         stop();

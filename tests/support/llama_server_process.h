@@ -36,8 +36,9 @@ public:
 
 protected:
     // Starts `program` with `arguments(port)` on a free port until `probe` answers true within
-    // `timeoutMs`; a program that ends before (another process took the port, say) is started again
-    // on another port, up to a few times. Sets isReady or error.
+    // `timeoutMs`; a program that ends because another process took the port first is started
+    // again on another port, up to a few times, one that ends for another reason is not. Sets
+    // isReady or error.
     template <typename Arguments, typename Probe>
     void start(const QString &program, Arguments arguments, Probe probe, int timeoutMs);
     bool running() const { return m_process.state() != QProcess::NotRunning; }
