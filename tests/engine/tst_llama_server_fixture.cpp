@@ -15,6 +15,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <map>
@@ -78,6 +80,8 @@ class TestLlamaServerFixture : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void takenPortIsLeftForAnother_data();
+    void takenPortIsLeftForAnother();
     void fixturesReportWhatFailed_data();
     void fixturesReportWhatFailed();
     void answerIsTheLocalEngineAnswer_data();
@@ -133,6 +137,48 @@ std::unique_ptr<QNetworkReply> TestLlamaServerFixture::post(const QString &baseU
     std::unique_ptr<QNetworkReply> reply(m_network.post(request, body));
     [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kRequestTimeoutMs); }();
     return reply;
+}
+
+void TestLlamaServerFixture::takenPortIsLeftForAnother_data()
+{
+    QTest::addColumn<bool>("rpcWorker");
+    QTest::addColumn<QString>("refusal"); // what the program says when it cannot bind the port
+    QTest::newRow("llama-server") << false << QStringLiteral("couldn't bind HTTP server socket");
+    QTest::newRow("ggml-rpc-server") << true << QStringLiteral("Failed to create server socket");
+}
+
+void TestLlamaServerFixture::takenPortIsLeftForAnother()
+{
+    QFETCH(bool, rpcWorker);
+    QFETCH(QString, refusal);
+    // Another process listens on the port the fixture tries first.
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+    std::unique_ptr<LoopbackServerProcess> process;
+    if (rpcWorker) {
+        process = std::make_unique<RpcServerProcess>(1, 30000, squatter.serverPort());
+    } else {
+        LlamaServerProcess::Options options;
+        options.model = m_models.chain();
+        options.firstPort = squatter.serverPort();
+        process = std::make_unique<LlamaServerProcess>(options);
+    }
+    QVERIFY2(process->isReady(), qPrintable(process->error()));
+    QVERIFY(process->port() != squatter.serverPort());
+    const QString program = rpcWorker ? rpcServerProgram() : llamaServerProgram();
+    QCOMPARE(process->log().count(QStringLiteral("$ ") + program), 2);
+    QVERIFY2(process->log().contains(refusal), qPrintable(process->log()));
+    // The fixture's port is the program's own.
+    if (rpcWorker) {
+        const QString accepted = QStringLiteral("Accepted client connection");
+        const int before = process->log().count(accepted);
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, process->port());
+        QVERIFY(client.waitForConnected(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(process->log().count(accepted) > before, 5000);
+    } else {
+        QCOMPARE(loopbackHttpStatus(process->port(), "/health"), 200);
+    }
 }
 
 void TestLlamaServerFixture::fixturesReportWhatFailed_data()

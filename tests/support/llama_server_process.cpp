@@ -138,14 +138,15 @@ void LoopbackServerProcess::stop()
 }
 
 template <typename Arguments, typename Probe>
-void LoopbackServerProcess::start(const QString &program, Arguments arguments, Probe probe, int timeoutMs)
+void LoopbackServerProcess::start(const QString &program, Arguments arguments, Probe probe,
+                                  const QByteArray &readyMark, int timeoutMs, quint16 firstPort)
 {
     if (programMissing(program, &m_error))
         return;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     const QDeadlineTimer deadline(timeoutMs);
     for (int attempt = 0; attempt < kStartAttempts && !deadline.hasExpired(); ++attempt) {
-        m_port = freeLoopbackPort();
+        m_port = attempt == 0 && firstPort != 0 ? firstPort : freeLoopbackPort();
         if (m_port == 0) {
             m_error = QStringLiteral("no free loopback port");
             return;
@@ -158,11 +159,13 @@ void LoopbackServerProcess::start(const QString &program, Arguments arguments, P
             return;
         }
         // The wait for output doubles as the pause between probes, so the log stays current.
+        bool answered = false;
         while (running() && !deadline.hasExpired()) {
-            if (probe(m_port) && running()) {
+            answered = answered || probe(m_port);
+            collectOutput();
+            if (answered && running() && (readyMark.isEmpty() || m_log.indexOf(readyMark, attemptStart) >= 0)) {
                 m_ready = true;
                 m_error.clear();
-                collectOutput();
                 return;
             }
             m_process.waitForReadyRead(kProbeIntervalMs);
@@ -206,7 +209,7 @@ LlamaServerProcess::LlamaServerProcess(const Options &options)
     };
     // 503 while the model loads, 200 once requests are served.
     const auto healthy = [](quint16 port) { return loopbackHttpStatus(port, "/health") == 200; };
-    start(llamaServerProgram(), arguments, healthy, options.readyTimeoutMs);
+    start(llamaServerProgram(), arguments, healthy, QByteArray(), options.readyTimeoutMs, options.firstPort);
 }
 
 QString LlamaServerProcess::baseUrl() const
@@ -214,16 +217,18 @@ QString LlamaServerProcess::baseUrl() const
     return isReady() ? QStringLiteral("http://127.0.0.1:%1/v1").arg(port()) : QString();
 }
 
-RpcServerProcess::RpcServerProcess(int threads, int readyTimeoutMs)
+RpcServerProcess::RpcServerProcess(int threads, int readyTimeoutMs, quint16 firstPort)
 {
     const auto arguments = [threads](quint16 port) {
         return QStringList{QStringLiteral("-H"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                            QString::number(port), QStringLiteral("-t"), QString::number(threads)};
     };
     // The worker says nothing once it listens (its standard output is buffered when it is a pipe),
-    // so it counts as ready once it accepts a connection; it drops a client that sends no greeting
-    // and waits for the next.
-    start(rpcServerProgram(), arguments, acceptsConnections, readyTimeoutMs);
+    // so it counts as ready once it accepts a connection and says so: it flushes that line, drops
+    // a client that sends no greeting and waits for the next. Without the line the connection may
+    // have reached another process that had the port, while the worker has yet to fail to bind it.
+    start(rpcServerProgram(), arguments, acceptsConnections, QByteArrayLiteral("Accepted client connection"),
+          readyTimeoutMs, firstPort);
 }
 
 QString RpcServerProcess::endpoint() const

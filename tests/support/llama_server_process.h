@@ -39,8 +39,12 @@ protected:
     // `timeoutMs`; a program that ends because another process took the port first is started
     // again on another port, up to a few times, one that ends for another reason is not. Sets
     // isReady or error.
+    // `firstPort` other than 0 is tried first, before the system's pick. A `readyMark` other than
+    // empty must show in the program's output after the probe succeeded, so that a probe that
+    // reached another process on the port does not count.
     template <typename Arguments, typename Probe>
-    void start(const QString &program, Arguments arguments, Probe probe, int timeoutMs);
+    void start(const QString &program, Arguments arguments, Probe probe, const QByteArray &readyMark,
+               int timeoutMs, quint16 firstPort);
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     void stop();
 
@@ -64,6 +68,7 @@ public:
         QStringList rpcServers;  // host:port of RPC workers to spread the model over (--rpc)
         QStringList extraArguments;
         int readyTimeoutMs = 60000; // start until GET /health answers 200
+        quint16 firstPort = 0;      // a port to try before the system's pick (0: none)
     };
 
     explicit LlamaServerProcess(const Options &options);
@@ -74,7 +79,7 @@ public:
 // llama.cpp's RPC worker (ggml-rpc-server), which lends its processor to a server started with --rpc.
 class RpcServerProcess : public LoopbackServerProcess {
 public:
-    explicit RpcServerProcess(int threads = 1, int readyTimeoutMs = 30000);
+    explicit RpcServerProcess(int threads = 1, int readyTimeoutMs = 30000, quint16 firstPort = 0);
     // "127.0.0.1:PORT", as --rpc takes it.
     QString endpoint() const;
 };
