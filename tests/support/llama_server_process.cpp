@@ -36,10 +36,15 @@ bool programMissing(const QString &program, QString *error)
     return false;
 }
 
-// What llama-server and ggml-rpc-server say when another process bound the port first.
-bool lostThePort(const QByteArray &log)
+// Whether a program that ended on `port` lost it to another process: its own words, or, since
+// llama-server's log thread may not write its last lines before the process ends, a port that
+// someone else still listens on.
+bool lostThePort(const QByteArray &log, quint16 port)
 {
-    return log.contains("couldn't bind") || log.contains("Failed to create server socket");
+    if (log.contains("couldn't bind") || log.contains("Failed to create server socket"))
+        return true;
+    QTcpServer probe;
+    return !probe.listen(QHostAddress::LocalHost, port);
 }
 
 // True once something accepts a TCP connection on the port.
@@ -138,8 +143,8 @@ void LoopbackServerProcess::stop()
 }
 
 template <typename Arguments, typename Probe>
-void LoopbackServerProcess::start(const QString &program, Arguments arguments, Probe probe,
-                                  const QByteArray &readyMark, int timeoutMs, quint16 firstPort)
+void LoopbackServerProcess::start(const QString &program, Arguments arguments, Probe probe, const QByteArray &readyMark,
+                                  int timeoutMs, quint16 firstPort)
 {
     if (programMissing(program, &m_error))
         return;
@@ -180,7 +185,7 @@ void LoopbackServerProcess::start(const QString &program, Arguments arguments, P
                       .arg(m_process.exitCode())
                       .arg(m_port)
                       .arg(tail(m_log));
-        if (!lostThePort(m_log.mid(attemptStart)))
+        if (!lostThePort(m_log.mid(attemptStart), m_port))
             return;
     }
     if (running()) {
@@ -198,11 +203,11 @@ LlamaServerProcess::LlamaServerProcess(const Options &options)
     const auto arguments = [options](quint16 port) {
         QStringList list{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
                          QStringLiteral("--port"), QString::number(port),
-                         QStringLiteral("-m"), options.model,
-                         QStringLiteral("-np"), QString::number(options.parallelSlots),
-                         QStringLiteral("-c"), QString::number(options.contextSize),
-                         QStringLiteral("-t"), QString::number(options.threads),
-                         QStringLiteral("-tb"), QString::number(options.threads)};
+                         QStringLiteral("-m"),     options.model,
+                         QStringLiteral("-np"),    QString::number(options.parallelSlots),
+                         QStringLiteral("-c"),     QString::number(options.contextSize),
+                         QStringLiteral("-t"),     QString::number(options.threads),
+                         QStringLiteral("-tb"),    QString::number(options.threads)};
         if (!options.rpcServers.isEmpty())
             list << QStringLiteral("--rpc") << options.rpcServers.join(QLatin1Char(','));
         return list + options.extraArguments;
@@ -220,8 +225,8 @@ QString LlamaServerProcess::baseUrl() const
 RpcServerProcess::RpcServerProcess(int threads, int readyTimeoutMs, quint16 firstPort)
 {
     const auto arguments = [threads](quint16 port) {
-        return QStringList{QStringLiteral("-H"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                           QString::number(port), QStringLiteral("-t"), QString::number(threads)};
+        return QStringList{QStringLiteral("-H"),  QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                           QString::number(port), QStringLiteral("-t"),        QString::number(threads)};
     };
     // The worker says nothing once it listens (its standard output is buffered when it is a pipe),
     // so it counts as ready once it accepts a connection and says so: it flushes that line, drops

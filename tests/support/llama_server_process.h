@@ -43,8 +43,8 @@ protected:
     // empty must show in the program's output after the probe succeeded, so that a probe that
     // reached another process on the port does not count.
     template <typename Arguments, typename Probe>
-    void start(const QString &program, Arguments arguments, Probe probe, const QByteArray &readyMark,
-               int timeoutMs, quint16 firstPort);
+    void start(const QString &program, Arguments arguments, Probe probe, const QByteArray &readyMark, int timeoutMs,
+               quint16 firstPort);
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     void stop();
 
@@ -62,10 +62,10 @@ class LlamaServerProcess : public LoopbackServerProcess {
 public:
     struct Options {
         QString model;
-        int parallelSlots = 1;   // -np: requests the server decodes side by side
-        int contextSize = 512;   // -c: token cells of all slots together
+        int parallelSlots = 1; // -np: requests the server decodes side by side
+        int contextSize = 512; // -c: token cells of all slots together
         int threads = 2;
-        QStringList rpcServers;  // host:port of RPC workers to spread the model over (--rpc)
+        QStringList rpcServers; // host:port of RPC workers to spread the model over (--rpc)
         QStringList extraArguments;
         int readyTimeoutMs = 60000; // start until GET /health answers 200
         quint16 firstPort = 0;      // a port to try before the system's pick (0: none)
