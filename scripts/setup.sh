@@ -6,7 +6,9 @@
 #   3. llama.cpp, ggml and ONNX Runtime libraries and headers into third_party/ (git-ignored),
 #      the PP-OCRv4 model files into models/ocr/, and llama.cpp's Vulkan backend
 #      (scripts/build_llama_cuda --vulkan) into third_party/llama-vulkan/ for the GPU tests,
-#   4. a CMake configure and build in build/.
+#   4. llama.cpp's llama-server and ggml-rpc-server, built once from the same source into the
+#      download cache for the tests that translate through a server (scripts/build_llama_server),
+#   5. a CMake configure and build in build/.
 # A second run on a machine that is set up needs no network and finishes in seconds.
 set -euo pipefail
 
@@ -105,11 +107,13 @@ install_vulkan_backend() {
 configure_and_build() {
     local gen=()
     [ -f "$build/CMakeCache.txt" ] || gen=(-G Ninja)
-    cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+    cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE="$build_type" \
+        -DTESSARO_LLAMA_SERVER_DIR="$("$root/scripts/build_llama_server" --print-dir)" >/dev/null
     cmake --build "$build" --parallel "$(nproc)"
 }
 
 install_apt_packages
 install_third_party
 install_vulkan_backend
+"$root/scripts/build_llama_server" >/dev/null
 [ "${1:-}" = "--no-build" ] || configure_and_build
