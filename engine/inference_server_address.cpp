@@ -37,6 +37,8 @@ bool validateInferenceServer(const InferenceServerConfig &config, QString *error
     if (text.isEmpty())
         return refuse(error, QStringLiteral("No server address is set"));
     const QUrl url(text, QUrl::StrictMode);
+    if (!text.contains(QLatin1String("://")))
+        return refuse(error, QStringLiteral("The server address must start with http:// or https://"));
     if (!url.isValid())
         return refuse(error, QStringLiteral("The server address is not a valid URL"));
     const QString scheme = url.scheme().toLower();
