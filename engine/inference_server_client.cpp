@@ -50,8 +50,10 @@ qint64 retryAfterMs(const QByteArray &header)
 } // namespace
 
 InferenceServerClient::InferenceServerClient(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_timer(new QTimer(this)),
-      m_retryTimer(new QTimer(this))
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+    , m_timer(new QTimer(this))
+    , m_retryTimer(new QTimer(this))
 {
     static const int registered = [] {
         qRegisterMetaType<tessaro::ChatResult>("tessaro::ChatResult");
@@ -204,9 +206,15 @@ void InferenceServerClient::armTimer(Phase phase)
 {
     m_phase = phase;
     switch (phase) {
-    case Phase::Connecting: m_timer->start(m_config.connectTimeoutMs); break;
-    case Phase::Waiting: m_timer->start(m_config.firstTokenTimeoutMs); break;
-    case Phase::Streaming: m_timer->start(m_config.idleTimeoutMs); break;
+    case Phase::Connecting:
+        m_timer->start(m_config.connectTimeoutMs);
+        break;
+    case Phase::Waiting:
+        m_timer->start(m_config.firstTokenTimeoutMs);
+        break;
+    case Phase::Streaming:
+        m_timer->start(m_config.idleTimeoutMs);
+        break;
     }
 }
 
@@ -303,8 +311,9 @@ bool InferenceServerClient::handleEvent(const QByteArray &payload)
     const StreamEvent event = parseStreamEvent(payload);
     switch (event.kind) {
     case StreamEvent::Kind::Malformed:
-        fail(isValidUtf8(payload) ? QStringLiteral("The server at %1 sent a malformed event").arg(hostLabel())
-                                  : QStringLiteral("The server at %1 sent text that is not valid UTF-8").arg(hostLabel()));
+        fail(isValidUtf8(payload)
+                 ? QStringLiteral("The server at %1 sent a malformed event").arg(hostLabel())
+                 : QStringLiteral("The server at %1 sent text that is not valid UTF-8").arg(hostLabel()));
         return false;
     case StreamEvent::Kind::ServerError:
         fail(QStringLiteral("The server at %1 reported an error: %2")
@@ -320,7 +329,8 @@ bool InferenceServerClient::handleEvent(const QByteArray &payload)
             return false; // a receiver ended the request
         break;
     }
-    case StreamEvent::Kind::Ignored: break;
+    case StreamEvent::Kind::Ignored:
+        break;
     }
     if (!event.finishReason.isEmpty())
         m_chat.finishReason = event.finishReason;
@@ -364,7 +374,8 @@ void InferenceServerClient::onReplyFinished()
     if (status < 200 || status >= 300) {
         const QString message = redact(serverMessage(m_pending));
         fail(QStringLiteral("HTTP %1 from the server at %2%3")
-                 .arg(QString::number(status), hostLabel(), message.isEmpty() ? QString() : QStringLiteral(": ") + message));
+                 .arg(QString::number(status), hostLabel(),
+                      message.isEmpty() ? QString() : QStringLiteral(": ") + message));
         return;
     }
     if (m_kind != Kind::Chat) {
@@ -386,8 +397,9 @@ void InferenceServerClient::onReplyFinished()
     QString text;
     QString finishReason;
     if (!parseWholeAnswer(m_pending, &text, &finishReason)) {
-        fail(isValidUtf8(m_pending) ? QStringLiteral("The server at %1 sent an answer that is not a chat answer").arg(hostLabel())
-                                    : QStringLiteral("The server at %1 sent text that is not valid UTF-8").arg(hostLabel()));
+        fail(isValidUtf8(m_pending)
+                 ? QStringLiteral("The server at %1 sent an answer that is not a chat answer").arg(hostLabel())
+                 : QStringLiteral("The server at %1 sent text that is not valid UTF-8").arg(hostLabel()));
         return;
     }
     emit textDelta(text);
@@ -465,7 +477,8 @@ void InferenceServerClient::fail(const QString &error)
         finishChat(result);
         return;
     }
-    if (m_kind == Kind::Props && m_models.ok && error != QCoreApplication::translate("LlamaRuntime", "Translation stopped")) {
+    if (m_kind == Kind::Props && m_models.ok &&
+        error != QCoreApplication::translate("LlamaRuntime", "Translation stopped")) {
         finishModels(m_models); // the list stands without llama-server's details
         return;
     }

@@ -43,12 +43,12 @@ struct ChatSampling {
 // How a chat request ended.
 struct ChatResult {
     bool ok = false;
-    QString text;          // the whole answer, trimmed; empty unless ok
-    QString error;         // user-readable; empty when ok
-    QString finishReason;  // the server's ("stop", "length", ...), "length" when cut here
+    QString text;              // the whole answer, trimmed; empty unless ok
+    QString error;             // user-readable; empty when ok
+    QString finishReason;      // the server's ("stop", "length", ...), "length" when cut here
     bool reachedLimit = false; // the answer stopped at the token limit: the text is cut off
-    int deltas = 0;        // text deltas received
-    int httpStatus = 0;    // of the last answer; 0 when none came
+    int deltas = 0;            // text deltas received
+    int httpStatus = 0;        // of the last answer; 0 when none came
 };
 
 // What GET {base}/models told.
@@ -56,7 +56,7 @@ struct ModelListResult {
     bool ok = false;
     QString error;
     QStringList modelIds;
-    int contextSize = 0; // llama-server's n_ctx per slot (from /props); 0 when not told
+    int contextSize = 0;   // llama-server's n_ctx per slot (from /props); 0 when not told
     int parallelSlots = 0; // llama-server's total_slots (from /props); 0 when not told
 };
 
@@ -80,8 +80,7 @@ public:
     // POSTs {base}/chat/completions with `userPrompt` as the one user message and streams the
     // answer: textDelta per piece of text, then exactly one chatFinished (also when refused at
     // once: invalid configuration or a request already running).
-    void startChat(const InferenceServerConfig &config, const QString &userPrompt,
-                   const ChatSampling &sampling = {});
+    void startChat(const InferenceServerConfig &config, const QString &userPrompt, const ChatSampling &sampling = {});
     // GETs {base}/models, then llama-server's /props when there is one; one modelsListed.
     void listModels(const InferenceServerConfig &config);
     // Ends the running request at once: its connection is closed and chatFinished ("Translation
@@ -129,12 +128,12 @@ private:
     QByteArray m_body; // of the POST
     ChatSampling m_sampling;
     int m_attempt = 0;
-    qint64 m_received = 0;     // bytes of the current answer
-    QByteArray m_pending;      // received bytes not yet part of a whole line
-    bool m_streamed = false;   // the answer is text/event-stream
+    qint64 m_received = 0;   // bytes of the current answer
+    QByteArray m_pending;    // received bytes not yet part of a whole line
+    bool m_streamed = false; // the answer is text/event-stream
     bool m_sawDone = false;
-    QString m_sslErrors;       // why the server's certificate was refused
-    quint64 m_generation = 0;  // counts ended requests, so that a slot called from a signal can tell
+    QString m_sslErrors;      // why the server's certificate was refused
+    quint64 m_generation = 0; // counts ended requests, so that a slot called from a signal can tell
     ChatResult m_chat;
     ModelListResult m_models;
 };

@@ -28,8 +28,8 @@ public:
     bool start(const QStringList &arguments)
     {
         m_process.setProgram(QStringLiteral("python3"));
-        m_process.setArguments(QStringList{QStringLiteral(TESSARO_SOURCE_DIR "/tests/support/fake_inference_server.py")} +
-                               arguments);
+        m_process.setArguments(
+            QStringList{QStringLiteral(TESSARO_SOURCE_DIR "/tests/support/fake_inference_server.py")} + arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(5000))
@@ -141,9 +141,10 @@ private slots:
         m_keyFile = m_certificates.filePath(QStringLiteral("key.pem"));
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
                        QStringLiteral("-keyout"), m_keyFile, QStringLiteral("-out"), m_certFile});
         QVERIFY(openssl.waitForFinished(30000));
         QCOMPARE(openssl.exitCode(), 0);
@@ -180,7 +181,8 @@ private slots:
         const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first()[QStringLiteral("role")].toString(), QStringLiteral("user"));
-        QCOMPARE(messages.first()[QStringLiteral("content")].toString(), QStringLiteral("Translate into English: 你好，世界"));
+        QCOMPARE(messages.first()[QStringLiteral("content")].toString(),
+                 QStringLiteral("Translate into English: 你好，世界"));
         QCOMPARE(body.value(QStringLiteral("max_tokens")).toInt(), 300);
         QCOMPARE(body.value(QStringLiteral("temperature")).toDouble(), 0.3);
         QCOMPARE(body.value(QStringLiteral("top_k")).toInt(), 7);
@@ -211,20 +213,25 @@ private slots:
                                     << QStringList{QStringLiteral("HTTP 404"), QStringLiteral("File Not Found")} << 1;
         QTest::newRow("401 with key") << QStringList{QStringLiteral("--mode"), QStringLiteral("unauthorized")}
                                       << QStringLiteral("/v1") << key
-                                      << QStringList{QStringLiteral("HTTP 401"), QStringLiteral("Invalid API key")} << 1;
+                                      << QStringList{QStringLiteral("HTTP 401"), QStringLiteral("Invalid API key")}
+                                      << 1;
         QTest::newRow("401 without key") << QStringList{QStringLiteral("--mode"), QStringLiteral("unauthorized")}
                                          << QStringLiteral("/v1") << QString()
-                                         << QStringList{QStringLiteral("HTTP 401"), QStringLiteral("Missing API key")} << 1;
+                                         << QStringList{QStringLiteral("HTTP 401"), QStringLiteral("Missing API key")}
+                                         << 1;
         QTest::newRow("500 text body") << QStringList{QStringLiteral("--mode"), QStringLiteral("error500")}
                                        << QStringLiteral("/v1") << key
-                                       << QStringList{QStringLiteral("HTTP 500"), QStringLiteral("Internal failure while loading")}
+                                       << QStringList{QStringLiteral("HTTP 500"),
+                                                      QStringLiteral("Internal failure while loading")}
                                        << 1;
-        QTest::newRow("429 every time") << QStringList{QStringLiteral("--mode"), QStringLiteral("busy"), QStringLiteral("--fail-times"),
-                                                       QStringLiteral("99"), QStringLiteral("--retry-after"), QStringLiteral("0")}
+        QTest::newRow("429 every time") << QStringList{QStringLiteral("--mode"),        QStringLiteral("busy"),
+                                                       QStringLiteral("--fail-times"),  QStringLiteral("99"),
+                                                       QStringLiteral("--retry-after"), QStringLiteral("0")}
                                         << QStringLiteral("/v1") << key
                                         << QStringList{QStringLiteral("HTTP 429"), QStringLiteral("server busy")} << 4;
-        QTest::newRow("503 every time") << QStringList{QStringLiteral("--mode"), QStringLiteral("busy"), QStringLiteral("--fail-times"),
-                                                       QStringLiteral("99"), QStringLiteral("--busy-status"), QStringLiteral("503")}
+        QTest::newRow("503 every time") << QStringList{QStringLiteral("--mode"),        QStringLiteral("busy"),
+                                                       QStringLiteral("--fail-times"),  QStringLiteral("99"),
+                                                       QStringLiteral("--busy-status"), QStringLiteral("503")}
                                         << QStringLiteral("/v1") << key << QStringList{QStringLiteral("HTTP 503")} << 4;
     }
 
@@ -261,8 +268,8 @@ private slots:
         QTest::addColumn<int>("requests");
         QTest::addColumn<int>("capMs");
         QTest::addColumn<int>("minimumMs");
-        QTest::newRow("429, Retry-After 1") << QStringList{QStringLiteral("--retry-after"), QStringLiteral("1")} << 2 << 30000
-                                            << 950;
+        QTest::newRow("429, Retry-After 1")
+            << QStringList{QStringLiteral("--retry-after"), QStringLiteral("1")} << 2 << 30000 << 950;
         // Without Retry-After: 100 ms, then 200 ms.
         QTest::newRow("503 twice, back-off") << QStringList{QStringLiteral("--busy-status"), QStringLiteral("503"),
                                                             QStringLiteral("--fail-times"), QStringLiteral("2")}
@@ -336,23 +343,29 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expected");
         const auto raw = [](const char *bytes) {
-            return QStringList{QStringLiteral("--mode"), QStringLiteral("raw"), QStringLiteral("--raw"), QString::fromLatin1(bytes)};
+            return QStringList{QStringLiteral("--mode"), QStringLiteral("raw"), QStringLiteral("--raw"),
+                               QString::fromLatin1(bytes)};
         };
         QTest::newRow("invalid UTF-8") << raw(R"(data: {"choices":[{"delta":{"content":"ab\xff\xfe"}}]}\n\n)")
                                        << QStringLiteral("The server at %1 sent text that is not valid UTF-8");
         QTest::newRow("truncated UTF-8") << raw(R"(data: {"choices":[{"delta":{"content":"\xe6\xbc"}}]}\n\n)")
                                          << QStringLiteral("The server at %1 sent text that is not valid UTF-8");
-        QTest::newRow("not JSON") << raw(R"(data: {not json\n\n)") << QStringLiteral("The server at %1 sent a malformed event");
-        QTest::newRow("JSON array") << raw(R"(data: [1,2]\n\n)") << QStringLiteral("The server at %1 sent a malformed event");
-        QTest::newRow("choices not a list") << raw(R"(data: {"choices":"x"}\n\n)") << QStringLiteral("The server at %1 sent a malformed event");
+        QTest::newRow("not JSON") << raw(R"(data: {not json\n\n)")
+                                  << QStringLiteral("The server at %1 sent a malformed event");
+        QTest::newRow("JSON array") << raw(R"(data: [1,2]\n\n)")
+                                    << QStringLiteral("The server at %1 sent a malformed event");
+        QTest::newRow("choices not a list")
+            << raw(R"(data: {"choices":"x"}\n\n)") << QStringLiteral("The server at %1 sent a malformed event");
         QTest::newRow("content a number") << raw(R"(data: {"choices":[{"delta":{"content":5}}]}\n\n)")
                                           << QStringLiteral("The server at %1 sent a malformed event");
         QTest::newRow("error event") << raw(R"(data: {"error":{"message":"model crashed"}}\n\n)")
                                      << QStringLiteral("The server at %1 reported an error: model crashed");
-        QTest::newRow("closed mid-answer") << QStringList{QStringLiteral("--mode"), QStringLiteral("cut")}
-                                           << QStringLiteral("The server at %1 closed the connection before the answer was complete");
+        QTest::newRow("closed mid-answer")
+            << QStringList{QStringLiteral("--mode"), QStringLiteral("cut")}
+            << QStringLiteral("The server at %1 closed the connection before the answer was complete");
         QTest::newRow("50 MiB event") << QStringList{QStringLiteral("--mode"), QStringLiteral("huge")}
-                                      << QStringLiteral("The answer of the server at %1 went past 8 MiB; it was not read further");
+                                      << QStringLiteral(
+                                             "The answer of the server at %1 went past 8 MiB; it was not read further");
     }
 
     void streamFaults()
@@ -395,8 +408,9 @@ private slots:
         InferenceServerClient client;
         const ChatResult result = chat(client, testConfig(QStringLiteral("http://127.0.0.1:%1/v1").arg(port)));
         QVERIFY(!result.ok);
-        QCOMPARE(result.error,
-                 QStringLiteral("Could not connect to the server at 127.0.0.1:%1: the connection was refused").arg(port));
+        QCOMPARE(
+            result.error,
+            QStringLiteral("Could not connect to the server at 127.0.0.1:%1: the connection was refused").arg(port));
     }
 
     void selfSignedCertificate_data()
@@ -421,7 +435,8 @@ private slots:
             QCOMPARE(result.text, kAnswer);
         } else {
             QVERIFY(!result.ok);
-            QVERIFY2(result.error.startsWith(QStringLiteral("The certificate of the server at %1 was not accepted (").arg(server.host())),
+            QVERIFY2(result.error.startsWith(
+                         QStringLiteral("The certificate of the server at %1 was not accepted (").arg(server.host())),
                      qPrintable(result.error));
             QCOMPARE(server.count(QStringLiteral("REQUEST ")), 0);
         }
@@ -431,10 +446,12 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("refusedHost"); // empty: followed
-        QTest::newRow("to 127.0.0.2") << QStringLiteral("http://127.0.0.2:{port}/v1/chat/completions") << QStringLiteral("127.0.0.2");
-        QTest::newRow("to localhost") << QStringLiteral("http://localhost:{port}/v1/chat/completions") << QStringLiteral("localhost");
-        QTest::newRow("to https on the same host") << QStringLiteral("https://127.0.0.1:{port}/v1/chat/completions")
-                                                   << QStringLiteral("127.0.0.1");
+        QTest::newRow("to 127.0.0.2") << QStringLiteral("http://127.0.0.2:{port}/v1/chat/completions")
+                                      << QStringLiteral("127.0.0.2");
+        QTest::newRow("to localhost") << QStringLiteral("http://localhost:{port}/v1/chat/completions")
+                                      << QStringLiteral("localhost");
+        QTest::newRow("to https on the same host")
+            << QStringLiteral("https://127.0.0.1:{port}/v1/chat/completions") << QStringLiteral("127.0.0.1");
         QTest::newRow("on the same server") << QStringLiteral("/v1/chat/completions") << QString();
     }
 
@@ -443,9 +460,11 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, refusedHost);
         FakeServer server;
-        QVERIFY(server.start({QStringLiteral("--mode"), QStringLiteral("redirect"), QStringLiteral("--redirect-to"), target}));
+        QVERIFY(server.start(
+            {QStringLiteral("--mode"), QStringLiteral("redirect"), QStringLiteral("--redirect-to"), target}));
         InferenceServerClient client;
-        const ChatResult result = chat(client, testConfig(server.url(QStringLiteral("http"), QStringLiteral("/old/v1"))));
+        const ChatResult result =
+            chat(client, testConfig(server.url(QStringLiteral("http"), QStringLiteral("/old/v1"))));
         if (refusedHost.isEmpty()) {
             QVERIFY2(result.ok, qPrintable(result.error));
             QCOMPARE(result.text, kAnswer);
@@ -453,9 +472,10 @@ private slots:
             return;
         }
         QVERIFY(!result.ok);
-        QCOMPARE(result.error, QStringLiteral("The server at %1 redirected to %2:%3, another server; the redirect was not followed")
-                                   .arg(server.host(), refusedHost)
-                                   .arg(server.port()));
+        QCOMPARE(result.error,
+                 QStringLiteral("The server at %1 redirected to %2:%3, another server; the redirect was not followed")
+                     .arg(server.host(), refusedHost)
+                     .arg(server.port()));
         QCOMPARE(server.count(QStringLiteral("REQUEST ")), 1);
     }
 
@@ -471,9 +491,11 @@ private slots:
         QTest::newRow("localhost") << QStringLiteral("http://localhost:11434/v1") << false << QString() << QString();
         QTest::newRow("IPv6 loopback") << QStringLiteral("http://[::1]:8080/v1") << false << QString() << QString();
         QTest::newRow("LAN http") << QStringLiteral("http://192.168.1.5:8080/v1") << false << QString() << plain;
-        QTest::newRow("LAN http, allowed") << QStringLiteral("http://192.168.1.5:8080/v1") << true << QString() << QString();
+        QTest::newRow("LAN http, allowed")
+            << QStringLiteral("http://192.168.1.5:8080/v1") << true << QString() << QString();
         QTest::newRow("name http") << QStringLiteral("http://gpu-box.lan/v1") << false << QString() << plain;
-        QTest::newRow("localhost lookalike") << QStringLiteral("http://localhost.example.com/v1") << false << QString() << plain;
+        QTest::newRow("localhost lookalike")
+            << QStringLiteral("http://localhost.example.com/v1") << false << QString() << plain;
         QTest::newRow("https") << QStringLiteral("https://api.example.com/v1") << false << QString() << QString();
         QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/v1") << false << QString()
                              << QStringLiteral("The server address must start with http:// or https://");
@@ -482,7 +504,8 @@ private slots:
         QTest::newRow("user info") << QStringLiteral("http://me:pw@127.0.0.1:8080/v1") << true << QString()
                                    << QStringLiteral("The server address must not contain a user name or password");
         QTest::newRow("empty") << QString() << false << QString() << QStringLiteral("No server address is set");
-        QTest::newRow("CA file missing") << QStringLiteral("https://127.0.0.1/v1") << false << QStringLiteral("/nonexistent/ca.pem")
+        QTest::newRow("CA file missing") << QStringLiteral("https://127.0.0.1/v1") << false
+                                         << QStringLiteral("/nonexistent/ca.pem")
                                          << QStringLiteral("The CA file /nonexistent/ca.pem holds no certificate");
     }
 
@@ -538,7 +561,8 @@ private slots:
         QSignalSpy refused(&client, &InferenceServerClient::chatFinished);
         client.startChat(config, QStringLiteral("second"), sampling);
         QCOMPARE(refused.count(), 1);
-        QCOMPARE(refused.first().first().value<ChatResult>().error, QStringLiteral("A request to the server is still running"));
+        QCOMPARE(refused.first().first().value<ChatResult>().error,
+                 QStringLiteral("A request to the server is still running"));
         finished.clear();
         if (fromDeltaSlot) {
             QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
