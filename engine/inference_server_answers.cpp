@@ -105,9 +105,12 @@ QString serverMessage(const QByteArray &body)
         const QString message = errorText(object.value(QLatin1String("error")));
         if (!message.isEmpty())
             return message.left(kMessageChars);
-        const QJsonValue detail = object.value(QLatin1String("detail")); // vLLM and FastAPI servers
-        if (detail.isString())
-            return detail.toString().simplified().left(kMessageChars);
+        // FastAPI servers (vLLM) say "detail"; llama-server's stream errors carry "message" bare.
+        for (const char *field : {"detail", "message"}) {
+            const QJsonValue value = object.value(QLatin1String(field));
+            if (value.isString())
+                return value.toString().simplified().left(kMessageChars);
+        }
     }
     // Invalid bytes become replacement characters: the text is only shown.
     QString text = QString::fromUtf8(body.left(4 * kMessageChars)).left(kMessageChars).simplified();

@@ -28,8 +28,8 @@ StreamEvent parseStreamEvent(const QByteArray &payload);
 bool parseWholeAnswer(const QByteArray &body, QString *text, QString *finishReason);
 
 // What an error answer says, for a message: the "message" of an OpenAI-style {"error":{...}}
-// (or {"error":"..."}) body, else the body's first 300 characters; white space simplified, empty
-// when it says nothing readable.
+// (or {"error":"..."}, {"detail"|"message":"..."}) body, else the body's first 300 characters; white space simplified,
+// empty when it says nothing readable.
 QString serverMessage(const QByteArray &body);
 
 // The model ids of a {"data":[{"id":...}]} listing (Ollama's {"models":[{"name"|"model"}]} too).

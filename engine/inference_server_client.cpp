@@ -185,10 +185,15 @@ void InferenceServerClient::send()
     else
         reply = m_network->get(makeRequest(QStringLiteral("models")));
     m_reply = reply;
-    connect(reply, &QNetworkReply::requestSent, this, [this] {
+    // The connection stands once the request is out, the TLS handshake done or headers came back,
+    // whichever Qt reports first (HTTP/2 tells no requestSent).
+    const auto connected = [this] {
         if (m_phase == Phase::Connecting)
             armTimer(Phase::Waiting);
-    });
+    };
+    connect(reply, &QNetworkReply::requestSent, this, connected);
+    connect(reply, &QNetworkReply::encrypted, this, connected);
+    connect(reply, &QNetworkReply::metaDataChanged, this, connected);
     connect(reply, &QNetworkReply::readyRead, this, &InferenceServerClient::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &InferenceServerClient::onReplyFinished);
     connect(reply, &QNetworkReply::redirected, this, &InferenceServerClient::onRedirected);
@@ -273,6 +278,8 @@ void InferenceServerClient::onReadyRead()
         m_streamed = type.contains(QLatin1String("text/event-stream"), Qt::CaseInsensitive);
     }
     // Until the first text only the first-token limit runs; afterwards any data resets the silence.
+    if (m_phase == Phase::Connecting)
+        armTimer(Phase::Waiting);
     if (m_phase == Phase::Streaming || !m_streamed)
         armTimer(Phase::Streaming);
     if (m_streamed)
@@ -293,6 +300,13 @@ void InferenceServerClient::consumeLines(bool atEnd)
         m_pending.remove(0, qMin(end + 1, m_pending.size()));
         if (line.endsWith('\r'))
             line.chop(1);
+        if (line.startsWith("error:")) {
+            // llama-server ends a failing stream with an "error:" line of its own.
+            const QString message = redact(serverMessage(line.mid(6).trimmed()));
+            fail(QStringLiteral("The server at %1 reported an error: %2")
+                     .arg(hostLabel(), message.isEmpty() ? QStringLiteral("no details") : message));
+            return;
+        }
         if (!line.startsWith("data:"))
             continue; // blank lines end events; comments, event names and ids say nothing to us
         const QByteArray payload = line.mid(5).trimmed();

@@ -360,6 +360,9 @@ private slots:
                                           << QStringLiteral("The server at %1 sent a malformed event");
         QTest::newRow("error event") << raw(R"(data: {"error":{"message":"model crashed"}}\n\n)")
                                      << QStringLiteral("The server at %1 reported an error: model crashed");
+        QTest::newRow("error line")
+            << raw(R"(error: {"code":500,"message":"slot unavailable","type":"server_error"}\n\n)")
+            << QStringLiteral("The server at %1 reported an error: slot unavailable");
         QTest::newRow("closed mid-answer")
             << QStringList{QStringLiteral("--mode"), QStringLiteral("cut")}
             << QStringLiteral("The server at %1 closed the connection before the answer was complete");
