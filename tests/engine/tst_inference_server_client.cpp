@@ -382,6 +382,9 @@ private slots:
         QVERIFY(!result.ok);
         QVERIFY(result.text.isEmpty());
         QCOMPARE(result.error, expected.arg(server.host()));
+        // The client hangs up at once; the server would otherwise hold the connection or keep sending.
+        if (!arguments.contains(QStringLiteral("cut")))
+            QTRY_COMPARE_WITH_TIMEOUT(server.count(QStringLiteral("DISCONNECTED")), 1, 5000);
     }
 
     void endlessStreamEndsAtAnswerLimit()
