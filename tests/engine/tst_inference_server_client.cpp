@@ -363,6 +363,16 @@ private slots:
         QTest::newRow("error line")
             << raw(R"(error: {"code":500,"message":"slot unavailable","type":"server_error"}\n\n)")
             << QStringLiteral("The server at %1 reported an error: slot unavailable");
+        const auto whole = [](const char *bytes) {
+            return QStringList{QStringLiteral("--mode"), QStringLiteral("whole-raw"), QStringLiteral("--raw"),
+                               QString::fromLatin1(bytes)};
+        };
+        QTest::newRow("whole answer, invalid UTF-8")
+            << whole(R"({"choices":[{"message":{"content":"ab\xff"}}]})")
+            << QStringLiteral("The server at %1 sent text that is not valid UTF-8");
+        QTest::newRow("whole answer, no choices")
+            << whole(R"({"object":"chat.completion"})")
+            << QStringLiteral("The server at %1 sent an answer that is not a chat answer");
         QTest::newRow("closed mid-answer")
             << QStringList{QStringLiteral("--mode"), QStringLiteral("cut")}
             << QStringLiteral("The server at %1 closed the connection before the answer was complete");
@@ -383,7 +393,7 @@ private slots:
         QVERIFY(result.text.isEmpty());
         QCOMPARE(result.error, expected.arg(server.host()));
         // The client hangs up at once; the server would otherwise hold the connection or keep sending.
-        if (!arguments.contains(QStringLiteral("cut")))
+        if (!arguments.contains(QStringLiteral("cut")) && !arguments.contains(QStringLiteral("whole-raw")))
             QTRY_COMPARE_WITH_TIMEOUT(server.count(QStringLiteral("DISCONNECTED")), 1, 5000);
     }
 

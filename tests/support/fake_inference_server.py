@@ -151,6 +151,14 @@ class Handler(BaseHTTPRequestHandler):
             self.send_json(200, {"choices": [{"index": 0, "finish_reason": "stop",
                                               "message": {"role": "assistant", "content": " Hello whole "}}]})
             return
+        if mode == "whole-raw":
+            data = options.raw.encode("latin-1").decode("unicode_escape").encode("latin-1")
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+            return
         if mode == "headers-only":
             self.start_stream()
             self.hold()
