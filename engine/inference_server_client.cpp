@@ -79,6 +79,14 @@ bool InferenceServerClient::validate(const InferenceServerConfig &config, QStrin
     return validateInferenceServer(config, error);
 }
 
+QString InferenceServerClient::refusal(const InferenceServerConfig &config) const
+{
+    if (m_busy)
+        return QStringLiteral("A request to the server is still running");
+    QString error;
+    return validate(config, &error) ? QString() : error;
+}
+
 bool InferenceServerClient::isBusy() const
 {
     return m_busy;
@@ -88,10 +96,7 @@ void InferenceServerClient::startChat(const InferenceServerConfig &config, const
                                       const ChatSampling &sampling)
 {
     ChatResult refused;
-    if (m_busy)
-        refused.error = QStringLiteral("A request to the server is still running");
-    else if (!validate(config, &refused.error))
-        ;
+    refused.error = refusal(config);
     if (!refused.error.isEmpty()) {
         emit chatFinished(refused);
         return;
@@ -121,10 +126,7 @@ void InferenceServerClient::startChat(const InferenceServerConfig &config, const
 void InferenceServerClient::listModels(const InferenceServerConfig &config)
 {
     ModelListResult refused;
-    if (m_busy)
-        refused.error = QStringLiteral("A request to the server is still running");
-    else if (!validate(config, &refused.error))
-        ;
+    refused.error = refusal(config);
     if (!refused.error.isEmpty()) {
         emit modelsListed(refused);
         return;

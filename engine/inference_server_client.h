@@ -96,6 +96,7 @@ private:
     enum class Kind { Chat, Models, Props };
     enum class Phase { Connecting, Waiting, Streaming };
 
+    QString refusal(const InferenceServerConfig &config) const; // empty when the request may start
     QNetworkRequest makeRequest(const QString &path) const;
     void send();
     void onReadyRead();
