@@ -24,7 +24,7 @@ struct InferenceServerConfig {
     QString caFile;                       // PEM certificates trusted besides the system's; may be empty
     qint64 answerBodyLimit = 8 * 1024 * 1024;
     int connectTimeoutMs = 5000;     // until the request is on its way (TLS handshake included)
-    int firstTokenTimeoutMs = 60000; // from then until the first text arrives
+    int firstTokenTimeoutMs = 60000; // from then until the first text (or a whole answer) starts
     int idleTimeoutMs = 30000;       // after that, the longest silence
     int maxRetries = 3;              // of an answer 429 or 503
     int retryDelayCapMs = 30000;     // the longest wait before a retry, whatever Retry-After says
