@@ -133,6 +133,8 @@ SettingsDialog::SettingsDialog(QWidget *parent, const QString &probeFolder)
     layout->addWidget(m_tabs);
     layout->addWidget(buttons);
 
+    fitTabsToContents();
+
     m_initialThemeIndex = m_theme->currentIndex();
     m_initialLanguage = settings.language;
 
@@ -374,6 +376,20 @@ QWidget *SettingsDialog::createEngineTab()
     return page;
 }
 
+void SettingsDialog::fitTabsToContents()
+{
+    // The pages' wrapped texts need more height the narrower they are, and the dialog's minimum
+    // size does not follow a tab widget's height-for-width; so the tabs are given, as their minimum,
+    // what they need at the narrowest the dialog can be. Called again whenever a text shows or
+    // changes.
+    if (!m_tabs || !layout())
+        return;
+    const QMargins margins = layout()->contentsMargins();
+    const int narrowest = std::max(minimumWidth() - margins.left() - margins.right(), m_tabs->minimumSizeHint().width());
+    m_tabs->setMinimumHeight(0);
+    m_tabs->setMinimumHeight(m_tabs->heightForWidth(narrowest));
+}
+
 bool SettingsDialog::serverChosen() const
 {
     return m_inferenceServer->isChecked();
@@ -389,6 +405,7 @@ void SettingsDialog::updateEngineFields()
     m_listModels->setEnabled(server && bool(modelListProvider()));
     m_testConnection->setEnabled(server && bool(connectionTester()));
     m_unencryptedWarning->setVisible(m_allowUnencrypted->isChecked());
+    fitTabsToContents();
     // The local model needs no key: the secret store is not even asked until the server is chosen.
     if (server)
         loadApiKey();
@@ -410,6 +427,7 @@ void SettingsDialog::loadApiKey()
             m_keyNotice->setText(tr("The secret store could not be read: %1").arg(result.error));
             m_keyNotice->show();
         }
+        fitTabsToContents();
     });
 }
 
@@ -446,6 +464,7 @@ void SettingsDialog::onListModels()
     const QString refusal = serverAddressRefusal();
     if (!provider || !refusal.isEmpty()) {
         m_connectionResult->setText(refusal);
+        fitTabsToContents();
         return;
     }
     const QPointer<SettingsDialog> dialog(this);
@@ -458,6 +477,7 @@ void SettingsDialog::onListModels()
         // The name typed stays, whether or not the server offers it.
         dialog->m_serverModel->setEditText(typed.isEmpty() && !models.isEmpty() ? models.first() : typed);
         dialog->m_connectionResult->setText(message);
+        dialog->fitTabsToContents();
     });
 }
 
@@ -467,12 +487,16 @@ void SettingsDialog::onTestConnection()
     const QString refusal = serverAddressRefusal();
     if (!tester || !refusal.isEmpty()) {
         m_connectionResult->setText(refusal);
+        fitTabsToContents();
         return;
     }
     const QPointer<SettingsDialog> dialog(this);
     tester(serverFields(), [dialog](const QString &message) {
-        if (dialog)
-            dialog->m_connectionResult->setText(message);
+        if (!dialog)
+            return;
+        dialog->m_connectionResult->setText(message);
+        dialog->fitTabsToContents();
+        dialog->fitTabsToContents();
     });
 }
 

@@ -106,6 +106,7 @@ private:
 
     QWidget *createGeneralTab(const QString &probeDetails);
     QWidget *createEngineTab();
+    void fitTabsToContents();
     bool serverChosen() const;
     void updateEngineFields();
     // Asks the secret store for the key once, the first time the server is chosen or shown.

@@ -271,6 +271,8 @@ private slots:
     void openAppFolderOpensTheApplicationFolder();
 
     void engineTabOpensOnTheLocalModel();
+    void dialogFitsASmallScreen_data();
+    void dialogFitsASmallScreen();
     void choosingTheServerEnablesItsFields();
     void tickingUnencryptedShowsTheWarning();
     void refusedServerAddressKeepsTheDialogOpen_data();
@@ -936,6 +938,55 @@ void TestSettingsDialog::engineTabOpensOnTheLocalModel()
     QCOMPARE(QSettings().value(QStringLiteral("engine/mode")).toString(), QStringLiteral("local"));
     QCOMPARE(flagsSet(d.dialog), QStringList{});
     QVERIFY(!tessaro::SecretStore::keptInMemoryOnly());
+}
+
+void TestSettingsDialog::dialogFitsASmallScreen_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("local model") << false << false;
+    QTest::newRow("server, unencrypted allowed, notice shown") << true << true;
+}
+
+// With its frame and a title bar, the dialog must fit a 1024 x 600 screen whichever tab is shown
+// and whatever the Engine tab shows: the tallest state is the server with the warning and the
+// key notice.
+void TestSettingsDialog::dialogFitsASmallScreen()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, warning);
+    constexpr int kTitleBarAllowance = 40;
+    SettingsDialog::setConnectionTester([](const tessaro::ServerConnectionFields &,
+                                           SettingsDialog::ConnectionTestAnswer) {});
+    OpenDialog d(m_noBackend.path());
+    if (server) {
+        d.chooseServer();
+        QTRY_VERIFY(!d.keyNotice->isHidden());
+        // A refused address: the refusal is the longest text the result line shows of its own.
+        d.typeInto(d.serverUrl, QStringLiteral("http://192.168.100.200:8080/v1"));
+        QTest::mouseClick(d.testConnection, Qt::LeftButton);
+        QVERIFY(d.connectionResult->text().startsWith(QStringLiteral("192.168.100.200 is not this computer")));
+    }
+    if (warning)
+        QTest::mouseClick(d.allowUnencrypted, Qt::LeftButton);
+    for (int tab = 0; tab < d.tabs->count(); ++tab) {
+        d.tabs->setCurrentIndex(tab);
+        d.dialog.adjustSize();
+        const QSize size = d.dialog.frameGeometry().size();
+        QVERIFY2(size.width() <= 1024 && size.height() + kTitleBarAllowance <= 600,
+                 qPrintable(QStringLiteral("tab %1: %2 x %3").arg(tab).arg(size.width()).arg(size.height())));
+        // Every wrapped text gets the height it needs at the width it is given.
+        for (QLabel *label : d.tabs->widget(tab)->findChildren<QLabel *>()) {
+            if (label->isHidden() || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+                         qPrintable(QStringLiteral("%1: %2 < %3 at width %4")
+                                        .arg(label->objectName())
+                                        .arg(label->height())
+                                        .arg(label->heightForWidth(label->width()))
+                                        .arg(label->width())));
+        }
+    }
 }
 
 void TestSettingsDialog::choosingTheServerEnablesItsFields()
