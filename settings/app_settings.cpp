@@ -74,9 +74,8 @@ void AppSettings::load()
         targetLanguage = settings.value(kTargetLanguageKey, 2).toInt();
         theme = std::clamp(settings.value(kThemeKey, 2).toInt(), 0, 2);
         language = settings.value(kLanguageKey, QStringLiteral("auto")).toString();
-        engineMode = settings.value(kEngineModeKey).toString() == kInferenceServerMode
-                         ? EngineMode::InferenceServer
-                         : EngineMode::LocalModel;
+        engineMode = settings.value(kEngineModeKey).toString() == kInferenceServerMode ? EngineMode::InferenceServer
+                                                                                       : EngineMode::LocalModel;
         serverBaseUrl = settings.value(kServerBaseUrlKey).toString();
         serverModel = settings.value(kServerModelKey).toString();
         serverAllowUnencrypted = settings.value(kServerAllowUnencryptedKey, false).toBool();

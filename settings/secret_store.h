@@ -10,14 +10,14 @@ namespace tessaro {
 // What one secret-store operation came to.
 struct SecretResult {
     enum class Status {
-        Ok,             // done in the desktop's secret store
-        NotFound,       // read or removed: the store holds nothing under that key
-        NoSecretStore,  // no secret store on this desktop: done in memory, for this run only
-        Failed,         // the store refused or broke; `error` says how
+        Ok,            // done in the desktop's secret store
+        NotFound,      // read or removed: the store holds nothing under that key
+        NoSecretStore, // no secret store on this desktop: done in memory, for this run only
+        Failed,        // the store refused or broke; `error` says how
     };
     Status status = Status::Failed;
-    QString secret;  // a read's value (from the store, or from memory with NoSecretStore)
-    QString error;   // with Failed: the store's own words, never the secret
+    QString secret; // a read's value (from the store, or from memory with NoSecretStore)
+    QString error;  // with Failed: the store's own words, never the secret
 
     bool ok() const { return status == Status::Ok; }
 };
@@ -65,4 +65,4 @@ private:
     QString m_service;
 };
 
-}  // namespace tessaro
+} // namespace tessaro

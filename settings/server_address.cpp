@@ -30,4 +30,4 @@ ServerAddressProblem checkServerAddress(const QString &baseUrl, bool allowUnencr
     return ServerAddressProblem::UnencryptedToNetwork;
 }
 
-}  // namespace tessaro
+} // namespace tessaro

@@ -215,7 +215,6 @@ QWidget *SettingsDialog::createGeneralTab(const QString &probeDetails)
     layout->addWidget(hint);
     layout->addStretch();
     return page;
-
 }
 
 SettingsDialog::~SettingsDialog()
@@ -385,7 +384,8 @@ void SettingsDialog::fitTabsToContents()
     if (!m_tabs || !layout())
         return;
     const QMargins margins = layout()->contentsMargins();
-    const int narrowest = std::max(minimumWidth() - margins.left() - margins.right(), m_tabs->minimumSizeHint().width());
+    const int narrowest =
+        std::max(minimumWidth() - margins.left() - margins.right(), m_tabs->minimumSizeHint().width());
     m_tabs->setMinimumHeight(0);
     m_tabs->setMinimumHeight(m_tabs->heightForWidth(narrowest));
 }

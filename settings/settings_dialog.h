@@ -72,7 +72,7 @@ public:
     bool hotkeysChanged = false;
     bool themeChanged = false;
     bool languageChanged = false;
-    bool engineChanged = false;  // the choice, a server field or the API key
+    bool engineChanged = false; // the choice, a server field or the API key
 
     // Whether one of the two hotkey editors has the keyboard focus (and the dialog is shown).
     bool isEditingHotkey() const { return m_editingHotkey; }

@@ -266,9 +266,9 @@ void TestSecretStore::writeFinishesAfterTheStoreObjectIsGone()
         store.write(SecretStore::apiKeyName(), secret);
     }
     bool found = false;
-    QTRY_COMPARE_WITH_TIMEOUT(tessaro::test::secretToolLookup(QStringLiteral("Tessaro"), SecretStore::apiKeyName(),
-                                                              &found),
-                              secret, kOperationTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        tessaro::test::secretToolLookup(QStringLiteral("Tessaro"), SecretStore::apiKeyName(), &found), secret,
+        kOperationTimeoutMs);
     // Left in the keyring for the next test, which looks for it in the files and the log.
 }
 

@@ -139,8 +139,8 @@ struct OpenDialog {
     {
         return gpuLayers && theme && language && info && hint && applySuggested && openAppFolder && translateHotkey &&
                ocrHotkey && buttons && tabs && localModel && inferenceServer && serverUrl && serverModel &&
-               listModels && apiKey && keyNotice && allowUnencrypted && unencryptedWarning && caFile &&
-               browseCaFile && testConnection && connectionResult;
+               listModels && apiKey && keyNotice && allowUnencrypted && unencryptedWarning && caFile && browseCaFile &&
+               testConnection && connectionResult;
     }
     // The server's fields, in the order of the tab, for checks that go over all of them.
     QList<QWidget *> serverFields() const
@@ -956,8 +956,8 @@ void TestSettingsDialog::dialogFitsASmallScreen()
     QFETCH(bool, server);
     QFETCH(bool, warning);
     constexpr int kTitleBarAllowance = 40;
-    SettingsDialog::setConnectionTester([](const tessaro::ServerConnectionFields &,
-                                           SettingsDialog::ConnectionTestAnswer) {});
+    SettingsDialog::setConnectionTester(
+        [](const tessaro::ServerConnectionFields &, SettingsDialog::ConnectionTestAnswer) {});
     OpenDialog d(m_noBackend.path());
     if (server) {
         d.chooseServer();
@@ -1029,8 +1029,8 @@ void TestSettingsDialog::refusedServerAddressKeepsTheDialogOpen_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("message");
-    const QString notHttp = QStringLiteral(
-        "The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.");
+    const QString notHttp =
+        QStringLiteral("The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.");
     const auto unencrypted = [](const QString &host) {
         return QStringLiteral("%1 is not this computer, and plain http:// would send your texts and the API key "
                               "unencrypted. Use https://, or tick \"allow unencrypted connections on this network\".")
