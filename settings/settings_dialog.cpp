@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -447,6 +449,9 @@ QString SettingsDialog::serverAddressRefusal() const
     const ServerConnectionFields fields = serverFields();
     switch (checkServerAddress(fields.baseUrl, fields.allowUnencrypted)) {
     case ServerAddressProblem::None:
+        // A CA file that cannot be read would only show up later as a refused certificate.
+        if (!fields.caFile.isEmpty() && !QFileInfo(fields.caFile).isReadable())
+            return tr("The CA file %1 cannot be read.").arg(QDir::toNativeSeparators(fields.caFile));
         return QString();
     case ServerAddressProblem::NotHttp:
         return tr("The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.");

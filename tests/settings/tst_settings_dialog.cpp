@@ -1046,6 +1046,9 @@ void TestSettingsDialog::refusedServerAddressKeepsTheDialogOpen_data()
     QTest::newRow("a name that starts like loopback")
         << QStringLiteral("http://127.0.0.1.example.com/v1") << unencrypted("127.0.0.1.example.com");
     QTest::newRow("IPv6 not loopback") << QStringLiteral("http://[fe80::1]:8080/v1") << unencrypted("fe80::1");
+    QTest::newRow("CA file that is not there")
+        << QStringLiteral("https://mt.example.org/v1|/nonexistent/tessaro-ca.pem")
+        << QStringLiteral("The CA file /nonexistent/tessaro-ca.pem cannot be read.");
 }
 
 void TestSettingsDialog::refusedServerAddressKeepsTheDialogOpen()
@@ -1055,7 +1058,11 @@ void TestSettingsDialog::refusedServerAddressKeepsTheDialogOpen()
     const QByteArray before = settingsFileBytes();
     OpenDialog d(m_noBackend.path());
     d.chooseServer();
-    d.typeInto(d.serverUrl, address);
+    // "address|CA file"
+    const QStringList parts = address.split(QLatin1Char('|'));
+    d.typeInto(d.serverUrl, parts.first());
+    if (parts.size() > 1)
+        d.typeInto(d.caFile, parts.at(1));
     d.typeInto(d.apiKey, QStringLiteral("sk-refused-1234"));
     d.tabs->setCurrentIndex(0); // the refusal brings the Engine tab back
     d.clickOk();
@@ -1099,7 +1106,12 @@ void TestSettingsDialog::acceptedServerIsStoredWithoutTheKey()
     d.typeInto(d.apiKey, key);
     if (allowUnencrypted)
         QTest::mouseClick(d.allowUnencrypted, Qt::LeftButton);
-    d.typeInto(d.caFile, QStringLiteral("/etc/tessaro/lab-ca.pem"));
+    QTemporaryDir caFolder;
+    const QString caPath = caFolder.filePath(QStringLiteral("lab-ca.pem"));
+    QFile ca(caPath);
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.close();
+    d.typeInto(d.caFile, caPath);
     d.clickOk();
 
     QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
@@ -1110,8 +1122,7 @@ void TestSettingsDialog::acceptedServerIsStoredWithoutTheKey()
     QCOMPARE(settings.value(QStringLiteral("engine/serverBaseUrl")).toString(), address);
     QCOMPARE(settings.value(QStringLiteral("engine/serverModel")).toString(), QStringLiteral("hy-mt-7b"));
     QCOMPARE(settings.value(QStringLiteral("engine/serverAllowUnencrypted")).toBool(), allowUnencrypted);
-    QCOMPARE(settings.value(QStringLiteral("engine/serverCaFile")).toString(),
-             QStringLiteral("/etc/tessaro/lab-ca.pem"));
+    QCOMPARE(settings.value(QStringLiteral("engine/serverCaFile")).toString(), caPath);
     const QByteArray file = settingsFileBytes();
     QVERIFY(file.contains("serverBaseUrl"));
     QVERIFY2(!file.contains(key.toUtf8()), file.constData());
@@ -1140,13 +1151,18 @@ void TestSettingsDialog::localModelStoresWithoutCheckingTheAddress()
 
 void TestSettingsDialog::storedServerOpensAsStored()
 {
+    QTemporaryDir caFolder;
+    const QString caPath = caFolder.filePath(QStringLiteral("ca.pem"));
+    QFile ca(caPath);
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.close();
     {
         QSettings settings;
         settings.setValue(QStringLiteral("engine/mode"), QStringLiteral("server"));
         settings.setValue(QStringLiteral("engine/serverBaseUrl"), QStringLiteral("https://mt.example.org/v1"));
         settings.setValue(QStringLiteral("engine/serverModel"), QStringLiteral("qwen-mt"));
         settings.setValue(QStringLiteral("engine/serverAllowUnencrypted"), true);
-        settings.setValue(QStringLiteral("engine/serverCaFile"), QStringLiteral("/opt/ca.pem"));
+        settings.setValue(QStringLiteral("engine/serverCaFile"), caPath);
     }
     AppSettings::instance().load();
     OpenDialog d(m_noBackend.path());
@@ -1155,7 +1171,7 @@ void TestSettingsDialog::storedServerOpensAsStored()
     QCOMPARE(d.serverModel->currentText(), QStringLiteral("qwen-mt"));
     QVERIFY(d.allowUnencrypted->isChecked());
     QVERIFY(!d.unencryptedWarning->isHidden());
-    QCOMPARE(d.caFile->text(), QStringLiteral("/opt/ca.pem"));
+    QCOMPARE(d.caFile->text(), caPath);
     for (QWidget *field : d.serverFields())
         QVERIFY2(field->isEnabled(), qPrintable(field->objectName()));
     // OK with nothing changed reports nothing changed.
