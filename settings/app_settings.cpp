@@ -19,6 +19,14 @@ constexpr int32_t kControlShift = 0x04000000 | 0x02000000;
 const QString kGpuLayersKey = QStringLiteral("engine/gpuLayers");
 const QString kTranslateStyleKey = QStringLiteral("engine/translateStyle");
 const QString kTargetLanguageKey = QStringLiteral("engine/targetLanguage");
+const QString kEngineModeKey = QStringLiteral("engine/mode");
+const QString kServerBaseUrlKey = QStringLiteral("engine/serverBaseUrl");
+const QString kServerModelKey = QStringLiteral("engine/serverModel");
+const QString kServerAllowUnencryptedKey = QStringLiteral("engine/serverAllowUnencrypted");
+const QString kServerCaFileKey = QStringLiteral("engine/serverCaFile");
+// Stored as words, so that the file reads plainly; anything else is the local model.
+const QString kLocalModelMode = QStringLiteral("local");
+const QString kInferenceServerMode = QStringLiteral("server");
 const QString kThemeKey = QStringLiteral("ui/theme");
 const QString kLanguageKey = QStringLiteral("ui/language");
 const QString kTranslateHotkeyPrefix = QStringLiteral("hotkey/translate");
@@ -66,6 +74,12 @@ void AppSettings::load()
         targetLanguage = settings.value(kTargetLanguageKey, 2).toInt();
         theme = std::clamp(settings.value(kThemeKey, 2).toInt(), 0, 2);
         language = settings.value(kLanguageKey, QStringLiteral("auto")).toString();
+        engineMode = settings.value(kEngineModeKey).toString() == kInferenceServerMode ? EngineMode::InferenceServer
+                                                                                       : EngineMode::LocalModel;
+        serverBaseUrl = settings.value(kServerBaseUrlKey).toString();
+        serverModel = settings.value(kServerModelKey).toString();
+        serverAllowUnencrypted = settings.value(kServerAllowUnencryptedKey, false).toBool();
+        serverCaFile = settings.value(kServerCaFileKey).toString();
     }
     translateHotkey = loadHotkey(kTranslateHotkeyPrefix, defaultTranslateHotkey());
     ocrHotkey = loadHotkey(kOcrHotkeyPrefix, defaultOcrHotkey());
@@ -80,6 +94,12 @@ void AppSettings::save() const
         settings.setValue(kTargetLanguageKey, targetLanguage);
         settings.setValue(kThemeKey, theme);
         settings.setValue(kLanguageKey, language);
+        settings.setValue(kEngineModeKey,
+                          engineMode == EngineMode::InferenceServer ? kInferenceServerMode : kLocalModelMode);
+        settings.setValue(kServerBaseUrlKey, serverBaseUrl);
+        settings.setValue(kServerModelKey, serverModel);
+        settings.setValue(kServerAllowUnencryptedKey, serverAllowUnencrypted);
+        settings.setValue(kServerCaFileKey, serverCaFile);
     }
     saveHotkey(kTranslateHotkeyPrefix, translateHotkey);
     saveHotkey(kOcrHotkeyPrefix, ocrHotkey);

@@ -56,6 +56,16 @@ public:
     HotkeyBinding translateHotkey = defaultTranslateHotkey();
     HotkeyBinding ocrHotkey = defaultOcrHotkey();
 
+    // What translates: the local model (the default, which makes no network request) or an
+    // OpenAI-compatible inference server. The server's API key is not here: it lives in the
+    // desktop's secret store (SecretStore), never in the settings file.
+    enum class EngineMode { LocalModel, InferenceServer };
+    EngineMode engineMode = EngineMode::LocalModel;
+    QString serverBaseUrl;               // e.g. http://127.0.0.1:8080/v1
+    QString serverModel;                 // the model name the server is asked for
+    bool serverAllowUnencrypted = false; // plain http:// to a host that is not this computer
+    QString serverCaFile;                // a PEM file of extra trusted CAs; empty: the system's
+
 private:
     AppSettings() = default;
 };

@@ -3,21 +3,31 @@
 #include "app_settings.h"
 #include "gpu_backend_probe.h"
 #include "message_box.h"
+#include "secret_store.h"
+#include "server_address.h"
 #include "ui_language.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,6 +48,18 @@ SettingsDialog::UrlOpener &urlOpener()
 {
     static SettingsDialog::UrlOpener opener;
     return opener;
+}
+
+SettingsDialog::ModelListProvider &modelListProvider()
+{
+    static SettingsDialog::ModelListProvider provider;
+    return provider;
+}
+
+SettingsDialog::ConnectionTester &connectionTester()
+{
+    static SettingsDialog::ConnectionTester tester;
+    return tester;
 }
 
 // The binding stored for what an editor holds. An empty editor, or a key Qt could not name, gives
@@ -99,6 +121,36 @@ SettingsDialog::SettingsDialog(QWidget *parent, const QString &probeFolder)
     setWindowTitle(tr("Settings · Tessaro"));
     setMinimumWidth(520);
 
+    // Two tabs rather than one long form: together the rows would not fit a 1024 x 600 screen.
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->addTab(createGeneralTab(probe.details), tr("General"));
+    m_tabs->addTab(createEngineTab(), tr("Engine"));
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::onAccept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(buttons);
+
+    fitTabsToContents();
+
+    m_initialThemeIndex = m_theme->currentIndex();
+    m_initialLanguage = settings.language;
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        const auto within = [now](QWidget *editor) { return now && (now == editor || editor->isAncestorOf(now)); };
+        setEditingHotkey(isVisible() && (within(m_translateHotkey) || within(m_ocrHotkey)));
+    });
+}
+
+QWidget *SettingsDialog::createGeneralTab(const QString &probeDetails)
+{
+    const AppSettings &settings = AppSettings::instance();
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("generalTab"));
     auto *form = new QFormLayout;
 
     m_gpuLayers = new QSpinBox(this);
@@ -130,7 +182,7 @@ SettingsDialog::SettingsDialog(QWidget *parent, const QString &probeFolder)
     form->addRow(tr("Language"), m_language);
 
     // The probe's texts are shown as the probe wrote them, untranslated.
-    m_info = new QLabel(probe.details, this);
+    m_info = new QLabel(probeDetails, page);
     m_info->setObjectName(QStringLiteral("infoBox"));
     m_info->setWordWrap(true);
     form->addRow(tr("GPU backend detection"), m_info);
@@ -160,22 +212,11 @@ SettingsDialog::SettingsDialog(QWidget *parent, const QString &probeFolder)
     hint->setObjectName(QStringLiteral("faintHint"));
     hint->setWordWrap(true);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::onAccept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(page);
     layout->addLayout(form);
     layout->addWidget(hint);
-    layout->addWidget(buttons);
-
-    m_initialThemeIndex = m_theme->currentIndex();
-    m_initialLanguage = settings.language;
-
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        const auto within = [now](QWidget *editor) { return now && (now == editor || editor->isAncestorOf(now)); };
-        setEditingHotkey(isVisible() && (within(m_translateHotkey) || within(m_ocrHotkey)));
-    });
+    layout->addStretch();
+    return page;
 }
 
 SettingsDialog::~SettingsDialog()
@@ -200,6 +241,16 @@ void SettingsDialog::setEditingHotkey(bool editing)
 void SettingsDialog::setUrlOpener(UrlOpener opener)
 {
     urlOpener() = std::move(opener);
+}
+
+void SettingsDialog::setModelListProvider(ModelListProvider provider)
+{
+    modelListProvider() = std::move(provider);
+}
+
+void SettingsDialog::setConnectionTester(ConnectionTester tester)
+{
+    connectionTester() = std::move(tester);
 }
 
 QKeySequenceEdit *SettingsDialog::createHotkeyEditor(int combination, const QString &objectName)
@@ -232,6 +283,236 @@ void SettingsDialog::nameHotkeyEditor(QKeySequenceEdit *editor, const QString &n
     }
 }
 
+QWidget *SettingsDialog::createEngineTab()
+{
+    const AppSettings &settings = AppSettings::instance();
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("engineTab"));
+    auto *form = new QFormLayout(page);
+
+    m_localModel = new QRadioButton(tr("Local model"), page);
+    m_localModel->setObjectName(QStringLiteral("engineLocalModel"));
+    m_inferenceServer = new QRadioButton(tr("Inference server"), page);
+    m_inferenceServer->setObjectName(QStringLiteral("engineInferenceServer"));
+    auto *choice = new QButtonGroup(page);
+    choice->addButton(m_localModel);
+    choice->addButton(m_inferenceServer);
+    const bool server = settings.engineMode == AppSettings::EngineMode::InferenceServer;
+    (server ? m_inferenceServer : m_localModel)->setChecked(true);
+    auto *choiceRow = new QHBoxLayout;
+    choiceRow->addWidget(m_localModel);
+    choiceRow->addWidget(m_inferenceServer);
+    choiceRow->addStretch();
+    form->addRow(tr("Translate with"), choiceRow);
+
+    m_serverUrl = new QLineEdit(settings.serverBaseUrl, page);
+    m_serverUrl->setObjectName(QStringLiteral("serverBaseUrl"));
+    m_serverUrl->setPlaceholderText(QStringLiteral("http://127.0.0.1:8080/v1"));
+    form->addRow(tr("Server address"), m_serverUrl);
+
+    // Editable: the list only offers what the server reported; any name can be typed.
+    m_serverModel = new QComboBox(page);
+    m_serverModel->setObjectName(QStringLiteral("serverModel"));
+    m_serverModel->setEditable(true);
+    m_serverModel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_serverModel->setEditText(settings.serverModel);
+    m_listModels = new QPushButton(tr("List models"), page);
+    m_listModels->setObjectName(QStringLiteral("listServerModels"));
+    connect(m_listModels, &QPushButton::clicked, this, &SettingsDialog::onListModels);
+    auto *modelRow = new QHBoxLayout;
+    modelRow->addWidget(m_serverModel, 1);
+    modelRow->addWidget(m_listModels);
+    form->addRow(tr("Model"), modelRow);
+
+    m_apiKey = new QLineEdit(page);
+    m_apiKey->setObjectName(QStringLiteral("serverApiKey"));
+    m_apiKey->setEchoMode(QLineEdit::Password);
+    connect(m_apiKey, &QLineEdit::textEdited, this, [this] { m_keyEdited = true; });
+    form->addRow(tr("API key"), m_apiKey);
+    m_keyNotice = new QLabel(page);
+    m_keyNotice->setObjectName(QStringLiteral("apiKeyNotice"));
+    m_keyNotice->setWordWrap(true);
+    m_keyNotice->hide();
+    form->addRow(m_keyNotice);
+
+    m_allowUnencrypted = new QCheckBox(tr("allow unencrypted connections on this network"), page);
+    m_allowUnencrypted->setObjectName(QStringLiteral("allowUnencrypted"));
+    m_allowUnencrypted->setChecked(settings.serverAllowUnencrypted);
+    form->addRow(m_allowUnencrypted);
+    m_unencryptedWarning =
+        new QLabel(tr("Plain http:// sends your texts and the API key unencrypted: anyone on this network can read "
+                      "them. Allow it only on a network you trust."),
+                   page);
+    m_unencryptedWarning->setObjectName(QStringLiteral("unencryptedWarning"));
+    m_unencryptedWarning->setWordWrap(true);
+    form->addRow(m_unencryptedWarning);
+    connect(m_allowUnencrypted, &QCheckBox::toggled, this, &SettingsDialog::updateEngineFields);
+
+    m_caFile = new QLineEdit(settings.serverCaFile, page);
+    m_caFile->setObjectName(QStringLiteral("serverCaFile"));
+    m_browseCaFile = new QPushButton(tr("Browse…"), page);
+    m_browseCaFile->setObjectName(QStringLiteral("browseCaFile"));
+    connect(m_browseCaFile, &QPushButton::clicked, this, &SettingsDialog::onBrowseCaFile);
+    auto *caRow = new QHBoxLayout;
+    caRow->addWidget(m_caFile, 1);
+    caRow->addWidget(m_browseCaFile);
+    form->addRow(tr("CA file"), caRow);
+
+    m_testConnection = new QPushButton(tr("Test connection"), page);
+    m_testConnection->setObjectName(QStringLiteral("testConnection"));
+    connect(m_testConnection, &QPushButton::clicked, this, &SettingsDialog::onTestConnection);
+    auto *testRow = new QHBoxLayout;
+    testRow->addWidget(m_testConnection);
+    testRow->addStretch();
+    form->addRow(testRow);
+    m_connectionResult = new QLabel(page);
+    m_connectionResult->setObjectName(QStringLiteral("connectionResult"));
+    m_connectionResult->setWordWrap(true);
+    m_connectionResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(m_connectionResult);
+
+    m_secrets = new SecretStore(this);
+    connect(m_inferenceServer, &QRadioButton::toggled, this, &SettingsDialog::updateEngineFields);
+    updateEngineFields();
+    return page;
+}
+
+void SettingsDialog::fitTabsToContents()
+{
+    // The pages' wrapped texts need more height the narrower they are, and the dialog's minimum
+    // size does not follow a tab widget's height-for-width; so the tabs are given, as their minimum,
+    // what they need at the narrowest the dialog can be. Called again whenever a text shows or
+    // changes.
+    if (!m_tabs || !layout())
+        return;
+    const QMargins margins = layout()->contentsMargins();
+    const int narrowest =
+        std::max(minimumWidth() - margins.left() - margins.right(), m_tabs->minimumSizeHint().width());
+    m_tabs->setMinimumHeight(0);
+    m_tabs->setMinimumHeight(m_tabs->heightForWidth(narrowest));
+}
+
+bool SettingsDialog::serverChosen() const
+{
+    return m_inferenceServer->isChecked();
+}
+
+void SettingsDialog::updateEngineFields()
+{
+    const bool server = serverChosen();
+    for (QWidget *field : {static_cast<QWidget *>(m_serverUrl), static_cast<QWidget *>(m_serverModel),
+                           static_cast<QWidget *>(m_apiKey), static_cast<QWidget *>(m_allowUnencrypted),
+                           static_cast<QWidget *>(m_caFile), static_cast<QWidget *>(m_browseCaFile)})
+        field->setEnabled(server);
+    m_listModels->setEnabled(server && bool(modelListProvider()));
+    m_testConnection->setEnabled(server && bool(connectionTester()));
+    m_unencryptedWarning->setVisible(m_allowUnencrypted->isChecked());
+    fitTabsToContents();
+    // The local model needs no key: the secret store is not even asked until the server is chosen.
+    if (server)
+        loadApiKey();
+}
+
+void SettingsDialog::loadApiKey()
+{
+    if (m_keyRequested)
+        return;
+    m_keyRequested = true;
+    m_secrets->read(SecretStore::apiKeyName(), [this](const SecretResult &result) {
+        // What the user typed meanwhile wins over what the store had.
+        if (!m_keyEdited)
+            m_apiKey->setText(result.secret);
+        if (result.status == SecretResult::Status::NoSecretStore) {
+            m_keyNotice->setText(tr("No secret store is available: the key is kept only until Tessaro quits."));
+            m_keyNotice->show();
+        } else if (result.status == SecretResult::Status::Failed) {
+            m_keyNotice->setText(tr("The secret store could not be read: %1").arg(result.error));
+            m_keyNotice->show();
+        }
+        fitTabsToContents();
+    });
+}
+
+ServerConnectionFields SettingsDialog::serverFields() const
+{
+    ServerConnectionFields fields;
+    fields.baseUrl = m_serverUrl->text().trimmed();
+    fields.model = m_serverModel->currentText().trimmed();
+    fields.apiKey = m_apiKey->text();
+    fields.allowUnencrypted = m_allowUnencrypted->isChecked();
+    fields.caFile = m_caFile->text().trimmed();
+    return fields;
+}
+
+QString SettingsDialog::serverAddressRefusal() const
+{
+    const ServerConnectionFields fields = serverFields();
+    switch (checkServerAddress(fields.baseUrl, fields.allowUnencrypted)) {
+    case ServerAddressProblem::None:
+        // A CA file that cannot be read would only show up later as a refused certificate.
+        if (!fields.caFile.isEmpty() && !QFileInfo(fields.caFile).isReadable())
+            return tr("The CA file %1 cannot be read.").arg(QDir::toNativeSeparators(fields.caFile));
+        return QString();
+    case ServerAddressProblem::NotHttp:
+        return tr("The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.");
+    case ServerAddressProblem::UnencryptedToNetwork:
+        return tr("%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. "
+                  "Use https://, or tick \"allow unencrypted connections on this network\".")
+            .arg(QUrl(fields.baseUrl).host());
+    }
+    return QString();
+}
+
+void SettingsDialog::onListModels()
+{
+    const ModelListProvider &provider = modelListProvider();
+    const QString refusal = serverAddressRefusal();
+    if (!provider || !refusal.isEmpty()) {
+        m_connectionResult->setText(refusal);
+        fitTabsToContents();
+        return;
+    }
+    const QPointer<SettingsDialog> dialog(this);
+    provider(serverFields(), [dialog](const QStringList &models, const QString &message) {
+        if (!dialog)
+            return;
+        const QString typed = dialog->m_serverModel->currentText();
+        dialog->m_serverModel->clear();
+        dialog->m_serverModel->addItems(models);
+        // The name typed stays, whether or not the server offers it.
+        dialog->m_serverModel->setEditText(typed.isEmpty() && !models.isEmpty() ? models.first() : typed);
+        dialog->m_connectionResult->setText(message);
+        dialog->fitTabsToContents();
+    });
+}
+
+void SettingsDialog::onTestConnection()
+{
+    const ConnectionTester &tester = connectionTester();
+    const QString refusal = serverAddressRefusal();
+    if (!tester || !refusal.isEmpty()) {
+        m_connectionResult->setText(refusal);
+        fitTabsToContents();
+        return;
+    }
+    const QPointer<SettingsDialog> dialog(this);
+    tester(serverFields(), [dialog](const QString &message) {
+        if (!dialog)
+            return;
+        dialog->m_connectionResult->setText(message);
+        dialog->fitTabsToContents();
+        dialog->fitTabsToContents();
+    });
+}
+
+void SettingsDialog::onBrowseCaFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("CA file"), m_caFile->text(),
+                                                      tr("Certificates (*.pem *.crt);;All files (*)"));
+    if (!path.isEmpty())
+        m_caFile->setText(path);
+}
+
 void SettingsDialog::onApplySuggestedGpu()
 {
     m_gpuLayers->setValue(m_suggestedLayers);
@@ -262,6 +543,7 @@ bool SettingsDialog::hotkeysAcceptable(const HotkeyBinding &translate, const Hot
         QString name;
     } hotkeys[] = {{translate, m_translateHotkey, tr("Translate selection")}, {ocr, m_ocrHotkey, tr("Screenshot OCR")}};
     const auto refuse = [this](QKeySequenceEdit *editor, const QString &text) {
+        m_tabs->setCurrentIndex(0);
         MessageBox::warning(this, tr("Hotkey not saved"), text);
         editor->setFocus(Qt::OtherFocusReason);
         return false;
@@ -290,6 +572,16 @@ void SettingsDialog::onAccept()
     const HotkeyBinding ocr = bindingFromSequence(m_ocrHotkey->keySequence(), defaultOcrHotkey());
     if (!hotkeysAcceptable(translate, ocr))
         return;
+    // The server's address is checked only when the server is chosen: the local model never uses it.
+    if (serverChosen()) {
+        const QString refusal = serverAddressRefusal();
+        if (!refusal.isEmpty()) {
+            m_tabs->setCurrentWidget(m_serverUrl->parentWidget());
+            MessageBox::warning(this, tr("Server not saved"), refusal);
+            m_serverUrl->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     const int previousLayers = settings.gpuLayers;
     const QString previousTranslate = portableText(settings.translateHotkey);
     const QString previousOcr = portableText(settings.ocrHotkey);
@@ -312,13 +604,36 @@ void SettingsDialog::onAccept()
     settings.ocrHotkey = ocr;
     settings.theme = m_theme->currentIndex();
     settings.language = m_language->currentData().toString();
+    const AppSettings::EngineMode previousMode = settings.engineMode;
+    const ServerConnectionFields previousServer{settings.serverBaseUrl, settings.serverModel, QString(),
+                                                settings.serverAllowUnencrypted, settings.serverCaFile};
+    const ServerConnectionFields server = serverFields();
+    settings.engineMode =
+        serverChosen() ? AppSettings::EngineMode::InferenceServer : AppSettings::EngineMode::LocalModel;
+    settings.serverBaseUrl = server.baseUrl;
+    settings.serverModel = server.model;
+    settings.serverAllowUnencrypted = server.allowUnencrypted;
+    settings.serverCaFile = server.caFile;
     settings.save();
+    // The key goes to the secret store only, and only when the user changed it for the server. The
+    // write finishes after the dialog has gone; without a store the key stays in memory.
+    const bool keyChanged = serverChosen() && m_keyEdited;
+    if (keyChanged) {
+        if (server.apiKey.isEmpty())
+            m_secrets->remove(SecretStore::apiKeyName());
+        else
+            m_secrets->write(SecretStore::apiKeyName(), server.apiKey);
+    }
 
     gpuLayersChanged = settings.gpuLayers != previousLayers;
     hotkeysChanged =
         portableText(settings.translateHotkey) != previousTranslate || portableText(settings.ocrHotkey) != previousOcr;
     themeChanged = settings.theme != m_initialThemeIndex;
     languageChanged = settings.language != m_initialLanguage;
+    engineChanged = settings.engineMode != previousMode || server.baseUrl != previousServer.baseUrl ||
+                    server.model != previousServer.model ||
+                    server.allowUnencrypted != previousServer.allowUnencrypted ||
+                    server.caFile != previousServer.caFile || keyChanged;
     accept();
 }
 

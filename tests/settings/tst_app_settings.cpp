@@ -64,6 +64,11 @@ void TestAppSettings::init()
     s.language = QStringLiteral("unset");
     s.translateHotkey = {1, 1};
     s.ocrHotkey = {1, 1};
+    s.engineMode = AppSettings::EngineMode::InferenceServer;
+    s.serverBaseUrl = QStringLiteral("unset");
+    s.serverModel = QStringLiteral("unset");
+    s.serverAllowUnencrypted = true;
+    s.serverCaFile = QStringLiteral("unset");
 }
 
 void TestAppSettings::freshProfileLoadsTheDefaults()
@@ -76,6 +81,12 @@ void TestAppSettings::freshProfileLoadsTheDefaults()
     QCOMPARE(s.language, QStringLiteral("auto"));
     QCOMPARE(s.translateHotkey, (HotkeyBinding{kCtrlShift, 0x54}));
     QCOMPARE(s.ocrHotkey, (HotkeyBinding{kCtrlShift, 0x4F}));
+    // The local model: no server, no network.
+    QCOMPARE(s.engineMode, AppSettings::EngineMode::LocalModel);
+    QCOMPARE(s.serverBaseUrl, QString());
+    QCOMPARE(s.serverModel, QString());
+    QCOMPARE(s.serverAllowUnencrypted, false);
+    QCOMPARE(s.serverCaFile, QString());
 }
 
 void TestAppSettings::storedValuesAreClamped_data()
@@ -156,6 +167,11 @@ void TestAppSettings::saveThenLoadGivesTheSameRecord()
     s.language = QStringLiteral("zh_CN");
     s.translateHotkey = {kAlt, 0x01000030};  // Alt+F1
     s.ocrHotkey = {0x10000000, 0x20};        // Meta+Space
+    s.engineMode = AppSettings::EngineMode::InferenceServer;
+    s.serverBaseUrl = QStringLiteral("https://mt.example.org/v1");
+    s.serverModel = QStringLiteral("hy-mt-7b");
+    s.serverAllowUnencrypted = true;
+    s.serverCaFile = QStringLiteral("/opt/lab-ca.pem");
     s.save();
 
     s.gpuLayers = 0;
@@ -164,7 +180,17 @@ void TestAppSettings::saveThenLoadGivesTheSameRecord()
     s.language.clear();
     s.translateHotkey = {};
     s.ocrHotkey = {};
+    s.engineMode = AppSettings::EngineMode::LocalModel;
+    s.serverBaseUrl.clear();
+    s.serverModel.clear();
+    s.serverAllowUnencrypted = false;
+    s.serverCaFile.clear();
     s.load();
+    QCOMPARE(s.engineMode, AppSettings::EngineMode::InferenceServer);
+    QCOMPARE(s.serverBaseUrl, QStringLiteral("https://mt.example.org/v1"));
+    QCOMPARE(s.serverModel, QStringLiteral("hy-mt-7b"));
+    QCOMPARE(s.serverAllowUnencrypted, true);
+    QCOMPARE(s.serverCaFile, QStringLiteral("/opt/lab-ca.pem"));
     QCOMPARE(s.gpuLayers, 33);
     QCOMPARE(s.translateStyle, 2);
     QCOMPARE(s.theme, 1);
@@ -191,7 +217,13 @@ void TestAppSettings::saveWritesTheNativeFileUnderTheDocumentedKeys()
     QCOMPARE(file.value(QStringLiteral("hotkey/translate/key")).toString(), QStringLiteral("84"));
     QCOMPARE(file.value(QStringLiteral("hotkey/ocr/modifiers")).toString(), QStringLiteral("100663296"));
     QCOMPARE(file.value(QStringLiteral("hotkey/ocr/key")).toString(), QStringLiteral("79"));
-    QCOMPARE(file.allKeys().size(), 9);
+    QCOMPARE(file.value(QStringLiteral("engine/mode")).toString(), QStringLiteral("local"));
+    QCOMPARE(file.value(QStringLiteral("engine/serverBaseUrl")).toString(), QString());
+    QCOMPARE(file.value(QStringLiteral("engine/serverModel")).toString(), QString());
+    QCOMPARE(file.value(QStringLiteral("engine/serverAllowUnencrypted")).toString(), QStringLiteral("false"));
+    QCOMPARE(file.value(QStringLiteral("engine/serverCaFile")).toString(), QString());
+    // No API key: that lives in the desktop's secret store.
+    QCOMPARE(file.allKeys().size(), 14);
 }
 
 void TestAppSettings::combinationSplitsAlongTheMasks()

@@ -2,13 +2,18 @@
 // and Cancel clicked, the settings file of a temporary HOME (~/.config/Tessaro/Tessaro.conf) read
 // back with QSettings. Message boxes go through the seam, which answers them; "Open app folder"
 // hands its URL to a recorder instead of a file manager. The GPU probe looks into folders made
-// here: an empty one (no backend) and one holding libggml-vulkan.so (a backend).
+// here: an empty one (no backend) and one holding libggml-vulkan.so (a backend). The test has a
+// session bus of its own with no Secret Service on it, so the API key stays in memory and no
+// keyring of the machine is touched.
 #include "app_settings.h"
 #include "gpu_backend_probe.h"
 #include "message_box.h"
+#include "secret_store.h"
+#include "session_bus.h"
 #include "settings_dialog.h"
 #include "test_environment.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -17,8 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
@@ -91,6 +98,8 @@ QStringList flagsSet(const SettingsDialog &dialog)
         flags << QStringLiteral("theme");
     if (dialog.languageChanged)
         flags << QStringLiteral("language");
+    if (dialog.engineChanged)
+        flags << QStringLiteral("engine");
     return flags;
 }
 
@@ -111,11 +120,43 @@ struct OpenDialog {
         translateHotkey = dialog.findChild<QKeySequenceEdit *>(QStringLiteral("translateHotkey"));
         ocrHotkey = dialog.findChild<QKeySequenceEdit *>(QStringLiteral("ocrHotkey"));
         buttons = dialog.findChild<QDialogButtonBox *>();
+        tabs = dialog.findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
+        localModel = dialog.findChild<QRadioButton *>(QStringLiteral("engineLocalModel"));
+        inferenceServer = dialog.findChild<QRadioButton *>(QStringLiteral("engineInferenceServer"));
+        serverUrl = dialog.findChild<QLineEdit *>(QStringLiteral("serverBaseUrl"));
+        serverModel = dialog.findChild<QComboBox *>(QStringLiteral("serverModel"));
+        listModels = dialog.findChild<QPushButton *>(QStringLiteral("listServerModels"));
+        apiKey = dialog.findChild<QLineEdit *>(QStringLiteral("serverApiKey"));
+        keyNotice = dialog.findChild<QLabel *>(QStringLiteral("apiKeyNotice"));
+        allowUnencrypted = dialog.findChild<QCheckBox *>(QStringLiteral("allowUnencrypted"));
+        unencryptedWarning = dialog.findChild<QLabel *>(QStringLiteral("unencryptedWarning"));
+        caFile = dialog.findChild<QLineEdit *>(QStringLiteral("serverCaFile"));
+        browseCaFile = dialog.findChild<QPushButton *>(QStringLiteral("browseCaFile"));
+        testConnection = dialog.findChild<QPushButton *>(QStringLiteral("testConnection"));
+        connectionResult = dialog.findChild<QLabel *>(QStringLiteral("connectionResult"));
     }
     bool complete() const
     {
         return gpuLayers && theme && language && info && hint && applySuggested && openAppFolder && translateHotkey &&
-               ocrHotkey && buttons;
+               ocrHotkey && buttons && tabs && localModel && inferenceServer && serverUrl && serverModel &&
+               listModels && apiKey && keyNotice && allowUnencrypted && unencryptedWarning && caFile && browseCaFile &&
+               testConnection && connectionResult;
+    }
+    // The server's fields, in the order of the tab, for checks that go over all of them.
+    QList<QWidget *> serverFields() const
+    {
+        return {serverUrl, serverModel, apiKey, allowUnencrypted, caFile, browseCaFile};
+    }
+    void showEngineTab() const { tabs->setCurrentIndex(1); }
+    void chooseServer() const
+    {
+        showEngineTab();
+        QTest::mouseClick(inferenceServer, Qt::LeftButton);
+    }
+    void typeInto(QLineEdit *edit, const QString &text) const
+    {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
     }
     QKeySequenceEdit *hotkeyEditor(const QString &which) const
     {
@@ -140,6 +181,20 @@ struct OpenDialog {
     QKeySequenceEdit *translateHotkey = nullptr;
     QKeySequenceEdit *ocrHotkey = nullptr;
     QDialogButtonBox *buttons = nullptr;
+    QTabWidget *tabs = nullptr;
+    QRadioButton *localModel = nullptr;
+    QRadioButton *inferenceServer = nullptr;
+    QLineEdit *serverUrl = nullptr;
+    QComboBox *serverModel = nullptr;
+    QPushButton *listModels = nullptr;
+    QLineEdit *apiKey = nullptr;
+    QLabel *keyNotice = nullptr;
+    QCheckBox *allowUnencrypted = nullptr;
+    QLabel *unencryptedWarning = nullptr;
+    QLineEdit *caFile = nullptr;
+    QPushButton *browseCaFile = nullptr;
+    QPushButton *testConnection = nullptr;
+    QLabel *connectionResult = nullptr;
 };
 
 // Presses one combination into a key-sequence editor and waits, bounded, until the editor
@@ -215,6 +270,20 @@ private slots:
     void applySuggestedWithBackendSets99();
     void openAppFolderOpensTheApplicationFolder();
 
+    void engineTabOpensOnTheLocalModel();
+    void dialogFitsASmallScreen_data();
+    void dialogFitsASmallScreen();
+    void choosingTheServerEnablesItsFields();
+    void tickingUnencryptedShowsTheWarning();
+    void refusedServerAddressKeepsTheDialogOpen_data();
+    void refusedServerAddressKeepsTheDialogOpen();
+    void acceptedServerIsStoredWithoutTheKey_data();
+    void acceptedServerIsStoredWithoutTheKey();
+    void localModelStoresWithoutCheckingTheAddress();
+    void storedServerOpensAsStored();
+    void listModelsAndTestConnectionShowTheAnswers();
+    void listModelsIsNotAskedForARefusedAddress();
+
 private:
     QTemporaryDir m_noBackend;
     QTemporaryDir m_vulkanBackend;
@@ -244,6 +313,8 @@ void TestSettingsDialog::cleanup()
 {
     MessageBox::setNonInteractive(false);
     SettingsDialog::setUrlOpener({});
+    SettingsDialog::setModelListProvider({});
+    SettingsDialog::setConnectionTester({});
 }
 
 void TestSettingsDialog::buildsTheRowsInOrder()
@@ -253,7 +324,12 @@ void TestSettingsDialog::buildsTheRowsInOrder()
     QCOMPARE(d.dialog.windowTitle(), QStringLiteral("Settings · Tessaro"));
     QCOMPARE(d.dialog.minimumWidth(), 520);
 
-    auto *form = d.dialog.findChild<QFormLayout *>();
+    QCOMPARE(d.tabs->count(), 2);
+    QCOMPARE(d.tabs->tabText(0), QStringLiteral("General"));
+    QCOMPARE(d.tabs->tabText(1), QStringLiteral("Engine"));
+    QCOMPARE(d.tabs->currentIndex(), 0);
+    QWidget *general = d.tabs->widget(0);
+    auto *form = general->findChild<QFormLayout *>();
     QVERIFY(form);
     QStringList labels;
     QList<QObject *> fields;
@@ -293,12 +369,15 @@ void TestSettingsDialog::buildsTheRowsInOrder()
     QCOMPARE(d.hint->text(), QStringLiteral("Settings are stored locally only. Changing GPU layers reloads the "
                                             "translation model.\nHotkeys should include Ctrl/Shift to avoid "
                                             "conflicts with the system."));
-    // The hint sits below the form, the buttons below the hint.
+    // The hint sits below the form on the first tab, the buttons below the tabs.
+    auto *page = qobject_cast<QVBoxLayout *>(general->layout());
+    QVERIFY(page);
+    QCOMPARE(page->itemAt(0)->layout(), form);
+    QCOMPARE(page->itemAt(1)->widget(), d.hint);
     auto *layout = qobject_cast<QVBoxLayout *>(d.dialog.layout());
     QVERIFY(layout);
-    QCOMPARE(layout->itemAt(0)->layout(), form);
-    QCOMPARE(layout->itemAt(1)->widget(), d.hint);
-    QCOMPARE(layout->itemAt(2)->widget(), d.buttons);
+    QCOMPARE(layout->itemAt(0)->widget(), d.tabs);
+    QCOMPARE(layout->itemAt(1)->widget(), d.buttons);
     QCOMPARE(d.buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 }
 
@@ -817,6 +896,378 @@ void TestSettingsDialog::openAppFolderOpensTheApplicationFolder()
     QVERIFY(d.dialog.isVisible());
 }
 
-TESSARO_TEST_MAIN(TestSettingsDialog)
+// Runs first of the Engine tests: the local model is the default, the server's fields are
+// disabled, and the secret store has not been asked (it would have turned to memory: none runs).
+void TestSettingsDialog::engineTabOpensOnTheLocalModel()
+{
+    OpenDialog d(m_noBackend.path());
+    QVERIFY(d.complete());
+    d.showEngineTab();
+    QVERIFY(d.localModel->isChecked());
+    QVERIFY(!d.inferenceServer->isChecked());
+    QCOMPARE(d.localModel->text(), QStringLiteral("Local model"));
+    QCOMPARE(d.inferenceServer->text(), QStringLiteral("Inference server"));
+    for (QWidget *field : d.serverFields())
+        QVERIFY2(!field->isEnabled(), qPrintable(field->objectName()));
+    QVERIFY(!d.listModels->isEnabled());
+    QVERIFY(!d.testConnection->isEnabled());
+    QCOMPARE(d.serverUrl->text(), QString());
+    QCOMPARE(d.serverUrl->placeholderText(), QStringLiteral("http://127.0.0.1:8080/v1"));
+    QVERIFY(d.serverModel->isEditable());
+    QCOMPARE(d.apiKey->echoMode(), QLineEdit::Password);
+    QCOMPARE(d.allowUnencrypted->text(), QStringLiteral("allow unencrypted connections on this network"));
+    QVERIFY(!d.allowUnencrypted->isChecked());
+    QVERIFY(d.unencryptedWarning->isHidden());
+    QVERIFY(d.keyNotice->isHidden());
+
+    auto *form = qobject_cast<QFormLayout *>(d.tabs->widget(1)->layout());
+    QVERIFY(form);
+    QStringList labels;
+    for (int row = 0; row < form->rowCount(); ++row) {
+        QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+        auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+        if (label)
+            labels << label->text();
+    }
+    QCOMPARE(labels, (QStringList{"Translate with", "Server address", "Model", "API key", "CA file"}));
+    QCOMPARE(d.testConnection->text(), QStringLiteral("Test connection"));
+
+    QTest::qWait(0);
+    QVERIFY(!tessaro::SecretStore::keptInMemoryOnly());
+    d.clickOk();
+    QCOMPARE(QSettings().value(QStringLiteral("engine/mode")).toString(), QStringLiteral("local"));
+    QCOMPARE(flagsSet(d.dialog), QStringList{});
+    QVERIFY(!tessaro::SecretStore::keptInMemoryOnly());
+}
+
+void TestSettingsDialog::dialogFitsASmallScreen_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("local model") << false << false;
+    QTest::newRow("server, unencrypted allowed, notice shown") << true << true;
+}
+
+// With its frame and a title bar, the dialog must fit a 1024 x 600 screen whichever tab is shown
+// and whatever the Engine tab shows: the tallest state is the server with the warning and the
+// key notice.
+void TestSettingsDialog::dialogFitsASmallScreen()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, warning);
+    constexpr int kTitleBarAllowance = 40;
+    SettingsDialog::setConnectionTester(
+        [](const tessaro::ServerConnectionFields &, SettingsDialog::ConnectionTestAnswer) {});
+    OpenDialog d(m_noBackend.path());
+    if (server) {
+        d.chooseServer();
+        QTRY_VERIFY(!d.keyNotice->isHidden());
+        // A refused address: the refusal is the longest text the result line shows of its own.
+        d.typeInto(d.serverUrl, QStringLiteral("http://192.168.100.200:8080/v1"));
+        QTest::mouseClick(d.testConnection, Qt::LeftButton);
+        QVERIFY(d.connectionResult->text().startsWith(QStringLiteral("192.168.100.200 is not this computer")));
+    }
+    if (warning)
+        QTest::mouseClick(d.allowUnencrypted, Qt::LeftButton);
+    for (int tab = 0; tab < d.tabs->count(); ++tab) {
+        d.tabs->setCurrentIndex(tab);
+        d.dialog.adjustSize();
+        const QSize size = d.dialog.frameGeometry().size();
+        QVERIFY2(size.width() <= 1024 && size.height() + kTitleBarAllowance <= 600,
+                 qPrintable(QStringLiteral("tab %1: %2 x %3").arg(tab).arg(size.width()).arg(size.height())));
+        // Every wrapped text gets the height it needs at the width it is given.
+        for (QLabel *label : d.tabs->widget(tab)->findChildren<QLabel *>()) {
+            if (label->isHidden() || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+                         qPrintable(QStringLiteral("%1: %2 < %3 at width %4")
+                                        .arg(label->objectName())
+                                        .arg(label->height())
+                                        .arg(label->heightForWidth(label->width()))
+                                        .arg(label->width())));
+        }
+    }
+}
+
+void TestSettingsDialog::choosingTheServerEnablesItsFields()
+{
+    OpenDialog d(m_noBackend.path());
+    d.chooseServer();
+    QVERIFY(d.inferenceServer->isChecked());
+    for (QWidget *field : d.serverFields())
+        QVERIFY2(field->isEnabled(), qPrintable(field->objectName()));
+    // Without the functions of the next step, the buttons that need them stay off.
+    QVERIFY(!d.listModels->isEnabled());
+    QVERIFY(!d.testConnection->isEnabled());
+    // No secret store on this bus: the user is told where the key goes.
+    QTRY_VERIFY(!d.keyNotice->isHidden());
+    QCOMPARE(d.keyNotice->text(),
+             QStringLiteral("No secret store is available: the key is kept only until Tessaro quits."));
+    QVERIFY(tessaro::SecretStore::keptInMemoryOnly());
+
+    QTest::mouseClick(d.localModel, Qt::LeftButton);
+    for (QWidget *field : d.serverFields())
+        QVERIFY2(!field->isEnabled(), qPrintable(field->objectName()));
+}
+
+void TestSettingsDialog::tickingUnencryptedShowsTheWarning()
+{
+    OpenDialog d(m_noBackend.path());
+    d.chooseServer();
+    QVERIFY(d.unencryptedWarning->isHidden());
+    QTest::mouseClick(d.allowUnencrypted, Qt::LeftButton);
+    QVERIFY(d.allowUnencrypted->isChecked());
+    QVERIFY(d.unencryptedWarning->isVisible());
+    QCOMPARE(d.unencryptedWarning->text(),
+             QStringLiteral("Plain http:// sends your texts and the API key unencrypted: anyone on this network can "
+                            "read them. Allow it only on a network you trust."));
+    QTest::mouseClick(d.allowUnencrypted, Qt::LeftButton);
+    QVERIFY(d.unencryptedWarning->isHidden());
+}
+
+void TestSettingsDialog::refusedServerAddressKeepsTheDialogOpen_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message");
+    const QString notHttp =
+        QStringLiteral("The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.");
+    const auto unencrypted = [](const QString &host) {
+        return QStringLiteral("%1 is not this computer, and plain http:// would send your texts and the API key "
+                              "unencrypted. Use https://, or tick \"allow unencrypted connections on this network\".")
+            .arg(host);
+    };
+    QTest::newRow("empty") << QString() << notHttp;
+    QTest::newRow("no scheme") << QStringLiteral("127.0.0.1:8080/v1") << notHttp;
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/v1") << notHttp;
+    QTest::newRow("file") << QStringLiteral("file:///tmp/models") << notHttp;
+    QTest::newRow("no host") << QStringLiteral("http:///v1") << notHttp;
+    QTest::newRow("LAN address") << QStringLiteral("http://192.168.1.20:8080/v1") << unencrypted("192.168.1.20");
+    QTest::newRow("a name") << QStringLiteral("http://gpu-box.lan:8080/v1") << unencrypted("gpu-box.lan");
+    QTest::newRow("a name that starts like loopback")
+        << QStringLiteral("http://127.0.0.1.example.com/v1") << unencrypted("127.0.0.1.example.com");
+    QTest::newRow("IPv6 not loopback") << QStringLiteral("http://[fe80::1]:8080/v1") << unencrypted("fe80::1");
+    QTest::newRow("CA file that is not there")
+        << QStringLiteral("https://mt.example.org/v1|/nonexistent/tessaro-ca.pem")
+        << QStringLiteral("The CA file /nonexistent/tessaro-ca.pem cannot be read.");
+}
+
+void TestSettingsDialog::refusedServerAddressKeepsTheDialogOpen()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, message);
+    const QByteArray before = settingsFileBytes();
+    OpenDialog d(m_noBackend.path());
+    d.chooseServer();
+    // "address|CA file"
+    const QStringList parts = address.split(QLatin1Char('|'));
+    d.typeInto(d.serverUrl, parts.first());
+    if (parts.size() > 1)
+        d.typeInto(d.caFile, parts.at(1));
+    d.typeInto(d.apiKey, QStringLiteral("sk-refused-1234"));
+    d.tabs->setCurrentIndex(0); // the refusal brings the Engine tab back
+    d.clickOk();
+
+    QVERIFY(d.dialog.isVisible());
+    QCOMPARE(d.dialog.result(), int(QDialog::Rejected));
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Warning);
+    QCOMPARE(shown.first().title, QStringLiteral("Server not saved"));
+    QCOMPARE(shown.first().text, message);
+    QCOMPARE(d.tabs->currentIndex(), 1);
+    QTRY_VERIFY(d.serverUrl->hasFocus());
+    QCOMPARE(settingsFileBytes(), before);
+    QCOMPARE(flagsSet(d.dialog), QStringList{});
+    QCOMPARE(AppSettings::instance().engineMode, AppSettings::EngineMode::LocalModel);
+}
+
+void TestSettingsDialog::acceptedServerIsStoredWithoutTheKey_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("allowUnencrypted");
+    QTest::newRow("loopback IPv4") << QStringLiteral("http://127.0.0.1:8080/v1") << false;
+    QTest::newRow("loopback 127/8") << QStringLiteral("http://127.3.4.5:8080/v1") << false;
+    QTest::newRow("localhost") << QStringLiteral("http://localhost:8080/v1") << false;
+    QTest::newRow("loopback IPv6") << QStringLiteral("http://[::1]:8080/v1") << false;
+    QTest::newRow("https anywhere") << QStringLiteral("https://api.example.com/v1") << false;
+    QTest::newRow("LAN, allowed") << QStringLiteral("http://192.168.1.20:8080/v1") << true;
+}
+
+void TestSettingsDialog::acceptedServerIsStoredWithoutTheKey()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, allowUnencrypted);
+    const QString key = QStringLiteral("sk-accepted-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), '-');
+    OpenDialog d(m_noBackend.path());
+    d.chooseServer();
+    d.typeInto(d.serverUrl, address);
+    d.serverModel->setFocus();
+    QTest::keyClicks(d.serverModel, QStringLiteral("hy-mt-7b"));
+    d.typeInto(d.apiKey, key);
+    if (allowUnencrypted)
+        QTest::mouseClick(d.allowUnencrypted, Qt::LeftButton);
+    QTemporaryDir caFolder;
+    const QString caPath = caFolder.filePath(QStringLiteral("lab-ca.pem"));
+    QFile ca(caPath);
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.close();
+    d.typeInto(d.caFile, caPath);
+    d.clickOk();
+
+    QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QCOMPARE(flagsSet(d.dialog), QStringList{"engine"});
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("engine/mode")).toString(), QStringLiteral("server"));
+    QCOMPARE(settings.value(QStringLiteral("engine/serverBaseUrl")).toString(), address);
+    QCOMPARE(settings.value(QStringLiteral("engine/serverModel")).toString(), QStringLiteral("hy-mt-7b"));
+    QCOMPARE(settings.value(QStringLiteral("engine/serverAllowUnencrypted")).toBool(), allowUnencrypted);
+    QCOMPARE(settings.value(QStringLiteral("engine/serverCaFile")).toString(), caPath);
+    const QByteArray file = settingsFileBytes();
+    QVERIFY(file.contains("serverBaseUrl"));
+    QVERIFY2(!file.contains(key.toUtf8()), file.constData());
+
+    // Kept in memory for the run (this bus has no secret store): the next dialog finds it.
+    OpenDialog again(m_noBackend.path());
+    QVERIFY(again.inferenceServer->isChecked());
+    QTRY_COMPARE(again.apiKey->text(), key);
+    QVERIFY(!again.keyNotice->isHidden());
+}
+
+void TestSettingsDialog::localModelStoresWithoutCheckingTheAddress()
+{
+    OpenDialog d(m_noBackend.path());
+    d.showEngineTab();
+    d.serverUrl->setText(QStringLiteral("http://192.168.1.20:8080/v1"));
+    d.clickOk();
+    QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("engine/mode")).toString(), QStringLiteral("local"));
+    QCOMPARE(settings.value(QStringLiteral("engine/serverBaseUrl")).toString(),
+             QStringLiteral("http://192.168.1.20:8080/v1"));
+    QCOMPARE(flagsSet(d.dialog), QStringList{"engine"});
+}
+
+void TestSettingsDialog::storedServerOpensAsStored()
+{
+    QTemporaryDir caFolder;
+    const QString caPath = caFolder.filePath(QStringLiteral("ca.pem"));
+    QFile ca(caPath);
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.close();
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("engine/mode"), QStringLiteral("server"));
+        settings.setValue(QStringLiteral("engine/serverBaseUrl"), QStringLiteral("https://mt.example.org/v1"));
+        settings.setValue(QStringLiteral("engine/serverModel"), QStringLiteral("qwen-mt"));
+        settings.setValue(QStringLiteral("engine/serverAllowUnencrypted"), true);
+        settings.setValue(QStringLiteral("engine/serverCaFile"), caPath);
+    }
+    AppSettings::instance().load();
+    OpenDialog d(m_noBackend.path());
+    QVERIFY(d.inferenceServer->isChecked());
+    QCOMPARE(d.serverUrl->text(), QStringLiteral("https://mt.example.org/v1"));
+    QCOMPARE(d.serverModel->currentText(), QStringLiteral("qwen-mt"));
+    QVERIFY(d.allowUnencrypted->isChecked());
+    QVERIFY(!d.unencryptedWarning->isHidden());
+    QCOMPARE(d.caFile->text(), caPath);
+    for (QWidget *field : d.serverFields())
+        QVERIFY2(field->isEnabled(), qPrintable(field->objectName()));
+    // OK with nothing changed reports nothing changed.
+    d.clickOk();
+    QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(flagsSet(d.dialog), QStringList{});
+
+    // An unknown mode word is the local model.
+    QSettings().setValue(QStringLiteral("engine/mode"), QStringLiteral("cloud"));
+    AppSettings::instance().load();
+    QCOMPARE(AppSettings::instance().engineMode, AppSettings::EngineMode::LocalModel);
+}
+
+void TestSettingsDialog::listModelsAndTestConnectionShowTheAnswers()
+{
+    QList<tessaro::ServerConnectionFields> listed;
+    QList<tessaro::ServerConnectionFields> tested;
+    SettingsDialog::ModelListAnswer pendingList;
+    SettingsDialog::setModelListProvider(
+        [&](const tessaro::ServerConnectionFields &fields, SettingsDialog::ModelListAnswer answer) {
+            listed << fields;
+            pendingList = std::move(answer);
+        });
+    SettingsDialog::setConnectionTester(
+        [&](const tessaro::ServerConnectionFields &fields, SettingsDialog::ConnectionTestAnswer answer) {
+            tested << fields;
+            QTimer::singleShot(0, [answer] { answer(QStringLiteral("Connected: 2 models, hy-mt-7b among them.")); });
+        });
+    OpenDialog d(m_noBackend.path());
+    d.chooseServer();
+    QVERIFY(d.listModels->isEnabled());
+    QVERIFY(d.testConnection->isEnabled());
+    d.typeInto(d.serverUrl, QStringLiteral("http://127.0.0.1:8080/v1"));
+    d.typeInto(d.apiKey, QStringLiteral("sk-list"));
+
+    QTest::mouseClick(d.listModels, Qt::LeftButton);
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().baseUrl, QStringLiteral("http://127.0.0.1:8080/v1"));
+    QCOMPARE(listed.first().apiKey, QStringLiteral("sk-list"));
+    QVERIFY(pendingList);
+    pendingList({QStringLiteral("hy-mt-7b"), QStringLiteral("qwen-mt")}, QStringLiteral("2 models"));
+    QCOMPARE(d.serverModel->count(), 2);
+    QCOMPARE(d.serverModel->itemText(1), QStringLiteral("qwen-mt"));
+    QCOMPARE(d.serverModel->currentText(), QStringLiteral("hy-mt-7b")); // nothing was typed
+    QCOMPARE(d.connectionResult->text(), QStringLiteral("2 models"));
+
+    d.serverModel->setCurrentIndex(1);
+    QTest::mouseClick(d.testConnection, Qt::LeftButton);
+    QCOMPARE(tested.size(), 1);
+    QCOMPARE(tested.first().model, QStringLiteral("qwen-mt"));
+    QTRY_COMPARE(d.connectionResult->text(), QStringLiteral("Connected: 2 models, hy-mt-7b among them."));
+
+    // An answer that comes after the dialog has gone is dropped.
+    QTest::mouseClick(d.listModels, Qt::LeftButton);
+    QCOMPARE(listed.size(), 2);
+    {
+        OpenDialog *gone = new OpenDialog(m_noBackend.path());
+        gone->chooseServer();
+        gone->serverUrl->setText(QStringLiteral("http://localhost:1/v1"));
+        QTest::mouseClick(gone->listModels, Qt::LeftButton);
+        delete gone;
+    }
+    QCOMPARE(listed.size(), 3);
+    pendingList({QStringLiteral("late")}, QStringLiteral("late"));
+}
+
+void TestSettingsDialog::listModelsIsNotAskedForARefusedAddress()
+{
+    int asked = 0;
+    SettingsDialog::setModelListProvider(
+        [&](const tessaro::ServerConnectionFields &, SettingsDialog::ModelListAnswer) { ++asked; });
+    SettingsDialog::setConnectionTester(
+        [&](const tessaro::ServerConnectionFields &, SettingsDialog::ConnectionTestAnswer) { ++asked; });
+    OpenDialog d(m_noBackend.path());
+    d.chooseServer();
+    d.typeInto(d.serverUrl, QStringLiteral("http://10.0.0.5:8080/v1"));
+    QTest::mouseClick(d.listModels, Qt::LeftButton);
+    QTest::mouseClick(d.testConnection, Qt::LeftButton);
+    QCOMPARE(asked, 0);
+    QCOMPARE(d.connectionResult->text(),
+             QStringLiteral("10.0.0.5 is not this computer, and plain http:// would send your texts and the API key "
+                            "unencrypted. Use https://, or tick \"allow unencrypted connections on this network\"."));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+int main(int argc, char *argv[])
+{
+    // Before the application object: the session bus is opened once and kept. Nothing on it
+    // offers a secret store.
+    tessaro::test::PrivateSessionBus bus;
+    tessaro::test::TemporaryHome home;
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestSettingsDialog tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 
 #include "tst_settings_dialog.moc"
