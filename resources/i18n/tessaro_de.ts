@@ -946,6 +946,90 @@ Wählen Sie „Nein“, um auf 0 zurückzusetzen.</translation>
         <source>Clear %1</source>
         <translation>%1 leeren</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation>Engine</translation>
+    </message>
+    <message>
+        <source>Local model</source>
+        <translation>Lokales Modell</translation>
+    </message>
+    <message>
+        <source>Inference server</source>
+        <translation>Inferenzserver</translation>
+    </message>
+    <message>
+        <source>Translate with</source>
+        <translation>Übersetzen mit</translation>
+    </message>
+    <message>
+        <source>Server address</source>
+        <translation>Serveradresse</translation>
+    </message>
+    <message>
+        <source>List models</source>
+        <translation>Modelle auflisten</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Modell</translation>
+    </message>
+    <message>
+        <source>API key</source>
+        <translation>API-Schlüssel</translation>
+    </message>
+    <message>
+        <source>allow unencrypted connections on this network</source>
+        <translation>unverschlüsselte Verbindungen in diesem Netzwerk erlauben</translation>
+    </message>
+    <message>
+        <source>Plain http:// sends your texts and the API key unencrypted: anyone on this network can read them. Allow it only on a network you trust.</source>
+        <translation>Einfaches http:// sendet Ihre Texte und den API-Schlüssel unverschlüsselt: Jeder in diesem Netzwerk kann sie lesen. Erlauben Sie es nur in einem Netzwerk, dem Sie vertrauen.</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Durchsuchen…</translation>
+    </message>
+    <message>
+        <source>CA file</source>
+        <translation>CA-Datei</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>Verbindung testen</translation>
+    </message>
+    <message>
+        <source>No secret store is available: the key is kept only until Tessaro quits.</source>
+        <translation>Kein Schlüsselspeicher verfügbar: Der Schlüssel wird nur bis zum Beenden von Tessaro aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The secret store could not be read: %1</source>
+        <translation>Der Schlüsselspeicher konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The CA file %1 cannot be read.</source>
+        <translation>Die CA-Datei %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.</source>
+        <translation>Die Serveradresse muss mit http:// oder https:// beginnen, zum Beispiel http://127.0.0.1:8080/v1.</translation>
+    </message>
+    <message>
+        <source>%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. Use https://, or tick &quot;allow unencrypted connections on this network&quot;.</source>
+        <translation>%1 ist nicht dieser Computer, und einfaches http:// würde Ihre Texte und den API-Schlüssel unverschlüsselt senden. Verwenden Sie https:// oder aktivieren Sie „unverschlüsselte Verbindungen in diesem Netzwerk erlauben“.</translation>
+    </message>
+    <message>
+        <source>Certificates (*.pem *.crt);;All files (*)</source>
+        <translation>Zertifikate (*.pem *.crt);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Server not saved</source>
+        <translation>Server nicht gespeichert</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::TermBaseDialog</name>

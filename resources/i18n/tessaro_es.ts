@@ -946,6 +946,90 @@ Elija «No» para volver a 0.</translation>
         <source>Clear %1</source>
         <translation>Borrar %1</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation>Motor</translation>
+    </message>
+    <message>
+        <source>Local model</source>
+        <translation>Modelo local</translation>
+    </message>
+    <message>
+        <source>Inference server</source>
+        <translation>Servidor de inferencia</translation>
+    </message>
+    <message>
+        <source>Translate with</source>
+        <translation>Traducir con</translation>
+    </message>
+    <message>
+        <source>Server address</source>
+        <translation>Dirección del servidor</translation>
+    </message>
+    <message>
+        <source>List models</source>
+        <translation>Listar modelos</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Modelo</translation>
+    </message>
+    <message>
+        <source>API key</source>
+        <translation>Clave de API</translation>
+    </message>
+    <message>
+        <source>allow unencrypted connections on this network</source>
+        <translation>permitir conexiones sin cifrar en esta red</translation>
+    </message>
+    <message>
+        <source>Plain http:// sends your texts and the API key unencrypted: anyone on this network can read them. Allow it only on a network you trust.</source>
+        <translation>http:// sin cifrar envía sus textos y la clave de API sin cifrar: cualquiera en esta red puede leerlos. Permítalo solo en una red de confianza.</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Examinar…</translation>
+    </message>
+    <message>
+        <source>CA file</source>
+        <translation>Archivo de CA</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>Probar conexión</translation>
+    </message>
+    <message>
+        <source>No secret store is available: the key is kept only until Tessaro quits.</source>
+        <translation>No hay ningún almacén de secretos disponible: la clave se guarda solo hasta que Tessaro se cierre.</translation>
+    </message>
+    <message>
+        <source>The secret store could not be read: %1</source>
+        <translation>No se pudo leer el almacén de secretos: %1</translation>
+    </message>
+    <message>
+        <source>The CA file %1 cannot be read.</source>
+        <translation>No se puede leer el archivo de CA %1.</translation>
+    </message>
+    <message>
+        <source>The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.</source>
+        <translation>La dirección del servidor debe empezar por http:// o https://, por ejemplo http://127.0.0.1:8080/v1.</translation>
+    </message>
+    <message>
+        <source>%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. Use https://, or tick &quot;allow unencrypted connections on this network&quot;.</source>
+        <translation>%1 no es este equipo, y http:// sin cifrar enviaría sus textos y la clave de API sin cifrar. Use https:// o marque «permitir conexiones sin cifrar en esta red».</translation>
+    </message>
+    <message>
+        <source>Certificates (*.pem *.crt);;All files (*)</source>
+        <translation>Certificados (*.pem *.crt);;Todos los archivos (*)</translation>
+    </message>
+    <message>
+        <source>Server not saved</source>
+        <translation>Servidor no guardado</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::TermBaseDialog</name>

@@ -121,7 +121,7 @@
     </message>
     <message>
         <source>Rows repeating the source term of an earlier row, which they replaced: %1</source>
-        <translation>Lignes répétant le terme source d'une ligne précédente, qu'elles ont remplacée : %1</translation>
+        <translation>Lignes répétant le terme source d&apos;une ligne précédente, qu&apos;elles ont remplacée : %1</translation>
     </message>
 </context>
 <context>
@@ -945,6 +945,90 @@ Choisissez «&#xa0;Non&#xa0;» pour revenir à 0.</translation>
     <message>
         <source>Clear %1</source>
         <translation>Effacer %1</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation>Moteur</translation>
+    </message>
+    <message>
+        <source>Local model</source>
+        <translation>Modèle local</translation>
+    </message>
+    <message>
+        <source>Inference server</source>
+        <translation>Serveur d'inférence</translation>
+    </message>
+    <message>
+        <source>Translate with</source>
+        <translation>Traduire avec</translation>
+    </message>
+    <message>
+        <source>Server address</source>
+        <translation>Adresse du serveur</translation>
+    </message>
+    <message>
+        <source>List models</source>
+        <translation>Lister les modèles</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Modèle</translation>
+    </message>
+    <message>
+        <source>API key</source>
+        <translation>Clé d'API</translation>
+    </message>
+    <message>
+        <source>allow unencrypted connections on this network</source>
+        <translation>autoriser les connexions non chiffrées sur ce réseau</translation>
+    </message>
+    <message>
+        <source>Plain http:// sends your texts and the API key unencrypted: anyone on this network can read them. Allow it only on a network you trust.</source>
+        <translation>Le simple http:// envoie vos textes et la clé d'API sans chiffrement : toute personne sur ce réseau peut les lire. Ne l'autorisez que sur un réseau de confiance.</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Parcourir…</translation>
+    </message>
+    <message>
+        <source>CA file</source>
+        <translation>Fichier d'AC</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>Tester la connexion</translation>
+    </message>
+    <message>
+        <source>No secret store is available: the key is kept only until Tessaro quits.</source>
+        <translation>Aucun coffre à secrets n'est disponible : la clé n'est conservée que jusqu'à la fermeture de Tessaro.</translation>
+    </message>
+    <message>
+        <source>The secret store could not be read: %1</source>
+        <translation>Le coffre à secrets n'a pas pu être lu : %1</translation>
+    </message>
+    <message>
+        <source>The CA file %1 cannot be read.</source>
+        <translation>Le fichier d'AC %1 ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.</source>
+        <translation>L'adresse du serveur doit commencer par http:// ou https://, par exemple http://127.0.0.1:8080/v1.</translation>
+    </message>
+    <message>
+        <source>%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. Use https://, or tick &quot;allow unencrypted connections on this network&quot;.</source>
+        <translation>%1 n'est pas cet ordinateur, et le simple http:// enverrait vos textes et la clé d'API sans chiffrement. Utilisez https:// ou cochez « autoriser les connexions non chiffrées sur ce réseau ».</translation>
+    </message>
+    <message>
+        <source>Certificates (*.pem *.crt);;All files (*)</source>
+        <translation>Certificats (*.pem *.crt);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>Server not saved</source>
+        <translation>Serveur non enregistré</translation>
     </message>
 </context>
 <context>

@@ -944,6 +944,90 @@ Choose &quot;No&quot; to revert to 0.</source>
         <source>Clear %1</source>
         <translation>%1 をクリア</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>全般</translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation>エンジン</translation>
+    </message>
+    <message>
+        <source>Local model</source>
+        <translation>ローカルモデル</translation>
+    </message>
+    <message>
+        <source>Inference server</source>
+        <translation>推論サーバー</translation>
+    </message>
+    <message>
+        <source>Translate with</source>
+        <translation>翻訳に使用</translation>
+    </message>
+    <message>
+        <source>Server address</source>
+        <translation>サーバーのアドレス</translation>
+    </message>
+    <message>
+        <source>List models</source>
+        <translation>モデル一覧</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>モデル</translation>
+    </message>
+    <message>
+        <source>API key</source>
+        <translation>API キー</translation>
+    </message>
+    <message>
+        <source>allow unencrypted connections on this network</source>
+        <translation>このネットワークでの暗号化されていない接続を許可する</translation>
+    </message>
+    <message>
+        <source>Plain http:// sends your texts and the API key unencrypted: anyone on this network can read them. Allow it only on a network you trust.</source>
+        <translation>http:// ではテキストと API キーが暗号化されずに送信され、このネットワーク上の誰でも読み取れます。信頼できるネットワークでのみ許可してください。</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>参照…</translation>
+    </message>
+    <message>
+        <source>CA file</source>
+        <translation>CA ファイル</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>接続をテスト</translation>
+    </message>
+    <message>
+        <source>No secret store is available: the key is kept only until Tessaro quits.</source>
+        <translation>シークレットストアを利用できません。キーは Tessaro を終了するまでのみ保持されます。</translation>
+    </message>
+    <message>
+        <source>The secret store could not be read: %1</source>
+        <translation>シークレットストアを読み取れませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The CA file %1 cannot be read.</source>
+        <translation>CA ファイル %1 を読み取れません。</translation>
+    </message>
+    <message>
+        <source>The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.</source>
+        <translation>サーバーのアドレスは http:// または https:// で始める必要があります (例: http://127.0.0.1:8080/v1)。</translation>
+    </message>
+    <message>
+        <source>%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. Use https://, or tick &quot;allow unencrypted connections on this network&quot;.</source>
+        <translation>%1 はこのコンピューターではありません。http:// ではテキストと API キーが暗号化されずに送信されます。https:// を使うか、「このネットワークでの暗号化されていない接続を許可する」にチェックを入れてください。</translation>
+    </message>
+    <message>
+        <source>Certificates (*.pem *.crt);;All files (*)</source>
+        <translation>証明書 (*.pem *.crt);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Server not saved</source>
+        <translation>サーバーは保存されていません</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::TermBaseDialog</name>

@@ -944,6 +944,90 @@ Choose &quot;No&quot; to revert to 0.</source>
         <source>Clear %1</source>
         <translation>%1 지우기</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>일반</translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation>엔진</translation>
+    </message>
+    <message>
+        <source>Local model</source>
+        <translation>로컬 모델</translation>
+    </message>
+    <message>
+        <source>Inference server</source>
+        <translation>추론 서버</translation>
+    </message>
+    <message>
+        <source>Translate with</source>
+        <translation>번역에 사용</translation>
+    </message>
+    <message>
+        <source>Server address</source>
+        <translation>서버 주소</translation>
+    </message>
+    <message>
+        <source>List models</source>
+        <translation>모델 목록</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>모델</translation>
+    </message>
+    <message>
+        <source>API key</source>
+        <translation>API 키</translation>
+    </message>
+    <message>
+        <source>allow unencrypted connections on this network</source>
+        <translation>이 네트워크에서 암호화되지 않은 연결 허용</translation>
+    </message>
+    <message>
+        <source>Plain http:// sends your texts and the API key unencrypted: anyone on this network can read them. Allow it only on a network you trust.</source>
+        <translation>일반 http://는 텍스트와 API 키를 암호화하지 않고 보냅니다. 이 네트워크의 누구나 읽을 수 있습니다. 신뢰할 수 있는 네트워크에서만 허용하세요.</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>찾아보기…</translation>
+    </message>
+    <message>
+        <source>CA file</source>
+        <translation>CA 파일</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>연결 테스트</translation>
+    </message>
+    <message>
+        <source>No secret store is available: the key is kept only until Tessaro quits.</source>
+        <translation>비밀 저장소를 사용할 수 없습니다. 키는 Tessaro를 종료할 때까지만 보관됩니다.</translation>
+    </message>
+    <message>
+        <source>The secret store could not be read: %1</source>
+        <translation>비밀 저장소를 읽을 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>The CA file %1 cannot be read.</source>
+        <translation>CA 파일 %1을(를) 읽을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.</source>
+        <translation>서버 주소는 http:// 또는 https://로 시작해야 합니다(예: http://127.0.0.1:8080/v1).</translation>
+    </message>
+    <message>
+        <source>%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. Use https://, or tick &quot;allow unencrypted connections on this network&quot;.</source>
+        <translation>%1은(는) 이 컴퓨터가 아니며, 일반 http://는 텍스트와 API 키를 암호화하지 않고 보냅니다. https://를 사용하거나 "이 네트워크에서 암호화되지 않은 연결 허용"을 선택하세요.</translation>
+    </message>
+    <message>
+        <source>Certificates (*.pem *.crt);;All files (*)</source>
+        <translation>인증서 (*.pem *.crt);;모든 파일 (*)</translation>
+    </message>
+    <message>
+        <source>Server not saved</source>
+        <translation>서버가 저장되지 않음</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::TermBaseDialog</name>

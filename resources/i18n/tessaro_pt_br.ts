@@ -946,6 +946,90 @@ Escolha &quot;Não&quot; para voltar a 0.</translation>
         <source>Clear %1</source>
         <translation>Limpar %1</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>Geral</translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation>Mecanismo</translation>
+    </message>
+    <message>
+        <source>Local model</source>
+        <translation>Modelo local</translation>
+    </message>
+    <message>
+        <source>Inference server</source>
+        <translation>Servidor de inferência</translation>
+    </message>
+    <message>
+        <source>Translate with</source>
+        <translation>Traduzir com</translation>
+    </message>
+    <message>
+        <source>Server address</source>
+        <translation>Endereço do servidor</translation>
+    </message>
+    <message>
+        <source>List models</source>
+        <translation>Listar modelos</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Modelo</translation>
+    </message>
+    <message>
+        <source>API key</source>
+        <translation>Chave de API</translation>
+    </message>
+    <message>
+        <source>allow unencrypted connections on this network</source>
+        <translation>permitir conexões não criptografadas nesta rede</translation>
+    </message>
+    <message>
+        <source>Plain http:// sends your texts and the API key unencrypted: anyone on this network can read them. Allow it only on a network you trust.</source>
+        <translation>O http:// simples envia seus textos e a chave de API sem criptografia: qualquer pessoa nesta rede pode lê-los. Permita apenas em uma rede confiável.</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Procurar…</translation>
+    </message>
+    <message>
+        <source>CA file</source>
+        <translation>Arquivo de CA</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>Testar conexão</translation>
+    </message>
+    <message>
+        <source>No secret store is available: the key is kept only until Tessaro quits.</source>
+        <translation>Nenhum cofre de segredos disponível: a chave é mantida apenas até o Tessaro ser fechado.</translation>
+    </message>
+    <message>
+        <source>The secret store could not be read: %1</source>
+        <translation>Não foi possível ler o cofre de segredos: %1</translation>
+    </message>
+    <message>
+        <source>The CA file %1 cannot be read.</source>
+        <translation>Não é possível ler o arquivo de CA %1.</translation>
+    </message>
+    <message>
+        <source>The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.</source>
+        <translation>O endereço do servidor deve começar com http:// ou https://, por exemplo http://127.0.0.1:8080/v1.</translation>
+    </message>
+    <message>
+        <source>%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. Use https://, or tick &quot;allow unencrypted connections on this network&quot;.</source>
+        <translation>%1 não é este computador, e o http:// simples enviaria seus textos e a chave de API sem criptografia. Use https:// ou marque "permitir conexões não criptografadas nesta rede".</translation>
+    </message>
+    <message>
+        <source>Certificates (*.pem *.crt);;All files (*)</source>
+        <translation>Certificados (*.pem *.crt);;Todos os arquivos (*)</translation>
+    </message>
+    <message>
+        <source>Server not saved</source>
+        <translation>Servidor não salvo</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::TermBaseDialog</name>

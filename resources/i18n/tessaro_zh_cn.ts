@@ -944,6 +944,90 @@ Choose &quot;No&quot; to revert to 0.</source>
         <source>Clear %1</source>
         <translation>清除%1</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation>引擎</translation>
+    </message>
+    <message>
+        <source>Local model</source>
+        <translation>本地模型</translation>
+    </message>
+    <message>
+        <source>Inference server</source>
+        <translation>推理服务器</translation>
+    </message>
+    <message>
+        <source>Translate with</source>
+        <translation>翻译方式</translation>
+    </message>
+    <message>
+        <source>Server address</source>
+        <translation>服务器地址</translation>
+    </message>
+    <message>
+        <source>List models</source>
+        <translation>列出模型</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>模型</translation>
+    </message>
+    <message>
+        <source>API key</source>
+        <translation>API 密钥</translation>
+    </message>
+    <message>
+        <source>allow unencrypted connections on this network</source>
+        <translation>允许在此网络上使用未加密的连接</translation>
+    </message>
+    <message>
+        <source>Plain http:// sends your texts and the API key unencrypted: anyone on this network can read them. Allow it only on a network you trust.</source>
+        <translation>普通 http:// 会以未加密方式发送您的文本和 API 密钥：此网络上的任何人都能读取。仅在可信网络上允许。</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>浏览…</translation>
+    </message>
+    <message>
+        <source>CA file</source>
+        <translation>CA 文件</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>测试连接</translation>
+    </message>
+    <message>
+        <source>No secret store is available: the key is kept only until Tessaro quits.</source>
+        <translation>没有可用的密钥存储：密钥只保留到 Tessaro 退出。</translation>
+    </message>
+    <message>
+        <source>The secret store could not be read: %1</source>
+        <translation>无法读取密钥存储：%1</translation>
+    </message>
+    <message>
+        <source>The CA file %1 cannot be read.</source>
+        <translation>无法读取 CA 文件 %1。</translation>
+    </message>
+    <message>
+        <source>The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.</source>
+        <translation>服务器地址必须以 http:// 或 https:// 开头，例如 http://127.0.0.1:8080/v1。</translation>
+    </message>
+    <message>
+        <source>%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. Use https://, or tick &quot;allow unencrypted connections on this network&quot;.</source>
+        <translation>%1 不是这台计算机，普通 http:// 会以未加密方式发送您的文本和 API 密钥。请使用 https://，或勾选“允许在此网络上使用未加密的连接”。</translation>
+    </message>
+    <message>
+        <source>Certificates (*.pem *.crt);;All files (*)</source>
+        <translation>证书 (*.pem *.crt);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Server not saved</source>
+        <translation>服务器未保存</translation>
+    </message>
 </context>
 <context>
     <name>tessaro::TermBaseDialog</name>
