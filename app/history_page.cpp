@@ -29,6 +29,7 @@ constexpr int kHistoryPage = 1;
 constexpr int kListLimit = 300;
 constexpr int kPreviewLimit = 500;
 constexpr int kShortSourceLength = 28; // UTF-16 code units
+constexpr int kTooltipSourceLength = 240; // a tooltip of a few lines, not a whole document
 // Sorts as it reads and means the same in every language.
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
@@ -117,7 +118,7 @@ void Tessaro::refreshHistoryList()
         auto *item = new QListWidgetItem(
             QStringLiteral("[%1] %2\n%3").arg(kind, shortenedSource(entry.source), when), list);
         item->setData(Qt::UserRole, QVariant::fromValue<qint64>(entry.id));
-        item->setToolTip(QStringLiteral("%1\n%2").arg(entry.source.left(kShortSourceLength * 8), when));
+        item->setToolTip(QStringLiteral("%1\n%2").arg(entry.source.left(kTooltipSourceLength), when));
         if (entry.id == m_previewedId)
             previewed = item;
     }

@@ -142,15 +142,10 @@ void LocalHistory::reportWriteFailure(const QString &why)
 bool LocalHistory::makeDirectionTable()
 {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!query.exec(kCreateDirectionTable))
-        return false;
-    QStringList present;
-    if (!query.exec(QStringLiteral("PRAGMA table_info(history_direction)")))
-        return false;
-    while (query.next())
-        present.append(query.value(1).toString().toLower());
-    return present.contains(QStringLiteral("id")) && present.contains(QStringLiteral("source_language")) &&
-           present.contains(QStringLiteral("target_language"));
+    return query.exec(kCreateDirectionTable) &&
+           sqlTableHasColumns(m_connectionName, QStringLiteral("history_direction"),
+                              {QStringLiteral("id"), QStringLiteral("source_language"),
+                               QStringLiteral("target_language")});
 }
 
 void LocalHistory::storeDirection(const QVariant &id, const HistoryDirection &direction)

@@ -31,6 +31,27 @@ void dropSqlConnection(const QString &name)
     QSqlDatabase::removeDatabase(name);
 }
 
+bool sqlTableHasColumns(const QString &name, const QString &table, const QStringList &columns, QString *why)
+{
+    QSqlQuery query(QSqlDatabase::database(name, false));
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        if (why)
+            *why = query.lastError().text();
+        return false;
+    }
+    QSet<QString> present;
+    while (query.next())
+        present.insert(query.value(1).toString().toLower());
+    for (const QString &column : columns) {
+        if (!present.contains(column)) {
+            if (why)
+                *why = QStringLiteral("the %1 table there has no column %2").arg(table, column);
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 SqlStoreOpening refused(SqlStoreOpening::Outcome outcome, const QString &path, const QString &why)
@@ -61,16 +82,8 @@ SqlStoreOpening openSqlStore(const QString &name, const QString &path, const QSt
         return refused(SqlStoreOpening::TableRefused, path, query.lastError().text());
     // CREATE TABLE IF NOT EXISTS passes over a table of that name made by something else; every
     // insert into it would then fail.
-    QSet<QString> present;
-    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-        return refused(SqlStoreOpening::TableRefused, path, query.lastError().text());
-    while (query.next())
-        present.insert(query.value(1).toString().toLower());
-    for (const QString &column : columns) {
-        if (!present.contains(column))
-            return refused(SqlStoreOpening::TableRefused, path,
-                           QStringLiteral("the %1 table there has no column %2").arg(table, column));
-    }
+    if (QString why; !sqlTableHasColumns(name, table, columns, &why))
+        return refused(SqlStoreOpening::TableRefused, path, why);
     // A read-only file (by its mode, its folder or its format) opens and reads; only a write shows
     // that it will refuse every row. This one starts a write transaction and changes nothing.
     if (mustTakeWrites && !query.exec(QStringLiteral("DELETE FROM %1 WHERE 0").arg(table)))

@@ -26,6 +26,10 @@ struct SqlStoreOpening {
     bool ok() const { return outcome == Opened; }
 };
 
+// Whether the table `table` of the open connection `name` has every one of `columns` (lower-case
+// names). When it has not, `why` names the first column missing, or the error of the query.
+bool sqlTableHasColumns(const QString &name, const QString &table, const QStringList &columns, QString *why = nullptr);
+
 // Adds the "QSQLITE" connection `name` on the database `path` and opens it as a store: its folder
 // is created 0700 when missing, the file 0600 before SQLite opens it (its journal files take the
 // file's mode), `createTable` is run, the table `table` must have every one of `columns`, and,

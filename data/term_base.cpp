@@ -308,11 +308,13 @@ bool TermBase::importCsv(const QString &path, QString *error, GlossaryImportRepo
                 break;
             // A later row with the same source replaces the earlier one, as the store compares
             // sources: the file's terms are its distinct sources.
-            if (importedSources.contains(asciiFolded(term.source)))
+            const QString folded = asciiFolded(term.source);
+            if (importedSources.contains(folded)) {
                 ++repeatedRows;
-            else
+            } else {
                 ++result.imported;
-            importedSources.insert(asciiFolded(term.source));
+                importedSources.insert(folded);
+            }
         }
         if (failure.isEmpty() && !db.commit())
             failure = databaseErrorText(db.lastError());

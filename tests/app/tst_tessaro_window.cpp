@@ -86,6 +86,9 @@ private slots:
 
 private:
     std::unique_ptr<Tessaro> makeWindow(const QString &modelFile, bool waitForModel = true);
+    // The window on the slow endless model, whose answer is still growing when a test presses,
+    // whatever the machine; null when the model could not be written or loaded.
+    std::unique_ptr<Tessaro> makeSlowEndlessWindow();
     template <typename T> T *widget(Tessaro *w, const char *name)
     {
         T *found = w->findChild<T *>(QString::fromLatin1(name));
@@ -125,6 +128,12 @@ void TestTessaroWindow::init()
 void TestTessaroWindow::cleanup()
 {
     m_appFolder.reset();
+}
+
+std::unique_ptr<Tessaro> TestTessaroWindow::makeSlowEndlessWindow()
+{
+    const QString model = m_models.slowEndless();
+    return model.isEmpty() ? nullptr : makeWindow(model);
 }
 
 std::unique_ptr<Tessaro> TestTessaroWindow::makeWindow(const QString &modelFile, bool waitForModel)
@@ -352,10 +361,8 @@ void TestTessaroWindow::stopEndsARunningRequest()
 {
     QFETCH(bool, byEscape);
     // The endless model answers "a" up to the 1,024-token cap unless it is stopped.
-    // Slow enough that its answer is still growing when the test presses, whatever the machine.
-    const QString model = m_models.slowEndless();
-    QVERIFY(!model.isEmpty());
-    auto window = makeWindow(model);
+    auto window = makeSlowEndlessWindow();
+    QVERIFY(window);
     QVERIFY(window->engine()->isReady());
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
@@ -398,10 +405,7 @@ void TestTessaroWindow::stopEndsARunningRequest()
 
 void TestTessaroWindow::doubleClickOnTranslateKeepsItsRequestRunning()
 {
-    // Slow enough that its answer is still growing when the test presses, whatever the machine.
-    const QString model = m_models.slowEndless();
-    QVERIFY(!model.isEmpty());
-    auto window = makeWindow(model);
+    auto window = makeSlowEndlessWindow();
     QVERIFY(window);
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
@@ -433,10 +437,7 @@ void TestTessaroWindow::secondPressWhileRunningStopsInsteadOfBeingRefused()
     // The endless model runs to the generation cap, so the second press meets the first running:
     // the button reads "Stop" then, and the press stops the first request rather than sending the
     // edited text to be refused.
-    // Slow enough that its answer is still growing when the test presses, whatever the machine.
-    const QString model = m_models.slowEndless();
-    QVERIFY(!model.isEmpty());
-    auto window = makeWindow(model);
+    auto window = makeSlowEndlessWindow();
     QVERIFY(window);
     auto *source = widget<QPlainTextEdit>(window.get(), "sourceEdit");
     auto *result = widget<QPlainTextEdit>(window.get(), "resultEdit");
