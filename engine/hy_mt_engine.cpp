@@ -21,7 +21,7 @@ constexpr int kEnglishCode = 2;
 } // namespace
 
 HyMtEngine::HyMtEngine(QObject *parent)
-    : ITranslationEngine(parent)
+    : StreamingTranslationEngine(parent)
     , m_claim(std::make_shared<EngineClaim>())
     , m_runtime(std::make_shared<LlamaRuntime>())
 {

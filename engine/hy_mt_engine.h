@@ -1,6 +1,6 @@
 #pragma once
 
-#include "translation_engine.h"
+#include "streaming_translation_engine.h"
 
 #include <QList>
 #include <QMutex>
@@ -24,7 +24,7 @@ struct GenerationControl;
 // across the asynchronous and the synchronous path alike. A request that meets a running one is
 // refused with an error result, never queued. Lives on the main thread; texts are translated in the
 // context "tessaro::HyMtEngine".
-class HyMtEngine : public ITranslationEngine {
+class HyMtEngine : public StreamingTranslationEngine {
     Q_OBJECT
 public:
     explicit HyMtEngine(QObject *parent = nullptr);
@@ -37,7 +37,7 @@ public:
 
     bool isReady() const override;
     // An inference runs, asynchronous or synchronous. Any thread.
-    bool isBusy() const;
+    bool isBusy() const override;
     QString statusText() const override;
     // Prompt tokens the last request took from the model's memory instead of decoding them.
     int lastReusedTokens() const;
@@ -55,22 +55,24 @@ public:
     // the reason in `error`, when no model is ready (the status text) or an inference runs ("Engine
     // busy", as translateSync refuses).
     // Main thread.
-    std::unique_ptr<BlockTranslator> acquireBlockTranslator(QString *error = nullptr);
+    std::unique_ptr<BlockTranslator> acquireBlockTranslator(QString *error = nullptr) override;
 
-    // The time between two translateProgress signals of one request, at least.
+    // The time between two translateProgress signals of one request, at least. Its text is one token
+    // behind the model; the last one of a successful request is emitted in the same call as
+    // translateFinished, just before it.
     static constexpr int kProgressIntervalMs = 50;
 
 public slots:
     void translate(const tessaro::TranslateRequest &request) override;
     // Stops the running asynchronous request within a token: it ends with the error result
     // "Translation stopped" and the engine takes the next request at once. Nothing when none runs.
-    void stopTranslation();
+    void stopTranslation() override;
     // Decodes, on a thread of its own and while no request runs, the instruction that requests of
     // this direction and style start with (for source 0, those of English and of Chinese texts;
     // `withGlossary`, also that of requests with glossary terms), so that the first of them decodes
     // only its text. A request that starts meanwhile goes first and the preparation ends; so does
     // an earlier preparation. Nothing when no model is ready or a block translator is held.
-    void prepareTranslation(int sourceLanguage, int targetLanguage, int style, bool withGlossary = false);
+    void prepareTranslation(int sourceLanguage, int targetLanguage, int style, bool withGlossary = false) override;
     // Three example sentences for `word`, answered through examplesFinished.
     void generateExamples(const QString &word, const QString &gloss);
     // Translates on the calling thread and returns when done, emitting nothing. Refuses with "Engine
@@ -81,11 +83,6 @@ signals:
     void examplesFinished(tessaro::TranslateResult result);
     // A prepareTranslation has ended, with `kept` of its instructions now decoded.
     void preparationFinished(int kept);
-    // The answer of the running `translate` request as it grows, on the main thread: whole
-    // characters, trimmed, at most every kProgressIntervalMs and one token behind the model; the
-    // last one of a successful request equals its result's text and is emitted in the same call as
-    // translateFinished, just before it.
-    void translateProgress(QString textSoFar);
 
 private:
     // The status is kept as the way to word it, so that it follows a change of the interface
