@@ -434,6 +434,7 @@ void TestServerEngine::stopEndsTheBlockBatch()
     QVERIFY2(server->isReady(), qPrintable(server->error()));
     ServerBlockTranslator translator(configFor(server->baseUrl()), 4, 0);
     const QList<TranslateRequest> requests = blockRequests();
+    const int logStart = server->log().size();
     std::atomic<bool> stop{false};
     std::atomic<int> tokens{0};
     std::atomic<int> answered{0};
@@ -462,6 +463,11 @@ void TestServerEngine::stopEndsTheBlockBatch()
         QCOMPARE(answer.error, kStopped);
         QVERIFY(answer.text.isEmpty());
     }
+    // Four requests were in the slots, the other four never sent; the server cancelled all four.
+    static const QRegularExpression launched(QStringLiteral("slot launch_slot_: id +\\d+"));
+    static const QRegularExpression cancelled(QStringLiteral("srv +stop: cancel task, id_task = \\d+"));
+    QTRY_COMPARE_WITH_TIMEOUT(server->log().mid(logStart).count(cancelled), 4, kStopBoundMs);
+    QCOMPARE(server->log().mid(logStart).count(launched), 4);
 }
 
 void TestServerEngine::rpcWorkersCarryTheEngine()
