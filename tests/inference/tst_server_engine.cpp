@@ -195,6 +195,9 @@ void TestServerEngine::interactiveAnswerIsTheLocalEngineAnswer_data()
     // them on either side. The chain model's "é", "世" and "界" arrive split across tokens.
     QTest::newRow("chain") << m_models.chain() << chainModelAnswer();
     QTest::newRow("medium") << m_models.medium() << mediumModelAnswer();
+    // Cut at the answer limit: kept as the translation, as the local engine keeps it.
+    QTest::newRow("endless, cut off") << m_models.endless()
+                                      << QString(LlamaRuntime::kMaxGeneratedTokens, QLatin1Char('a'));
 }
 
 void TestServerEngine::interactiveAnswerIsTheLocalEngineAnswer()
