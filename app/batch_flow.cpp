@@ -9,6 +9,7 @@
 #include "hy_mt_engine.h"
 #include "local_history.h"
 #include "message_box.h"
+#include "server_engine.h"
 #include "term_base.h"
 #include "ui_tessaro.h"
 
@@ -24,9 +25,10 @@ constexpr int kListedFailures = 8;
 
 void Tessaro::onBatchTranslate()
 {
-    if (!m_engine->isReady()) {
+    if (!activeEngine()->isReady()) {
         MessageBox::information(this, tr("Batch Translate"),
-                                tr("Please wait for the translation model to finish loading."));
+                                m_serverChosen ? m_serverEngine->statusText()
+                                               : tr("Please wait for the translation model to finish loading."));
         return;
     }
     const QStringList files =
@@ -38,7 +40,7 @@ void Tessaro::onBatchTranslate()
 
     BatchRun::Result result;
     QString refusal;
-    std::unique_ptr<BlockTranslator> translator = m_engine->acquireBlockTranslator(&refusal);
+    std::unique_ptr<BlockTranslator> translator = activeEngine()->acquireBlockTranslator(&refusal);
     if (translator) {
         BatchRun run(this, std::move(translator), m_ocr.get(), m_history.get());
         run.setRequestShape(m_ui->sourceLangCombo->currentData().toInt(), m_ui->targetLangCombo->currentData().toInt(),
