@@ -109,5 +109,7 @@ bool Tessaro::askForApiKey(const QString &refusal)
     // Into the store's stand-in in memory, where the settings dialog finds it for the rest of the run.
     m_secrets->write(SecretStore::apiKeyName(), key);
     m_serverEngine->setConfig(serverConfigFromSettings(AppSettings::instance(), m_apiKey));
+    // What the server would not tell without the key (its slots, for the batch).
+    m_serverEngine->learnCapacity();
     return true;
 }
