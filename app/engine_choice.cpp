@@ -10,6 +10,7 @@
 #include "secret_store.h"
 #include "server_connection.h"
 #include "server_engine.h"
+#include "status_panel_text.h"
 #include "ui_tessaro.h"
 
 #include <QCoreApplication>
@@ -82,9 +83,23 @@ void Tessaro::onServerStatus()
 
 void Tessaro::updateEngineTexts()
 {
-    // The form's own text, as retranslateUi sets it, while the local model translates.
-    m_ui->subtitleLabel->setText(m_serverChosen ? serverSummaryText(m_serverEngine->config())
-                                                : QCoreApplication::translate("TessaroClass", "Offline · No Internet"));
+    QLabel *label = m_ui->subtitleLabel;
+    if (!m_serverChosen) {
+        // The form's own text, as retranslateUi sets it, while the local model translates.
+        label->setWordWrap(false);
+        label->setToolTip(QString());
+        label->setMinimumHeight(0);
+        label->setText(QCoreApplication::translate("TessaroClass", "Offline · No Internet"));
+        return;
+    }
+    // An address and a model name are longer than the side bar is wide: the line wraps, between
+    // the parts rather than inside the model's name, and the window keeps room for it.
+    const QString summary = serverSummaryText(m_serverEngine->config());
+    label->setWordWrap(true);
+    label->setText(withUnbrokenNames(summary));
+    label->setToolTip(summary);
+    const QMargins margins = m_ui->sideBarLayout->contentsMargins();
+    label->setMinimumHeight(label->heightForWidth(m_ui->sideBar->maximumWidth() - margins.left() - margins.right()));
 }
 
 bool Tessaro::askForApiKey(const QString &refusal)

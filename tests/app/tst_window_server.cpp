@@ -254,7 +254,9 @@ void TestWindowServer::translationAndHistoryAreTheLocalEngines()
 
     // The texts name the server; the local model was never loaded.
     const QString named = QStringLiteral("Server · 127.0.0.1:%1 · %2").arg(llama->port()).arg(kModelAlias);
-    QCOMPARE(widget<QLabel>(window.get(), "subtitleLabel")->text(), named);
+    // Wrapped in the narrow side bar between the parts, never inside the model's name.
+    QCOMPARE(widget<QLabel>(window.get(), "subtitleLabel")->text(), withUnbrokenNames(named));
+    QCOMPARE(widget<QLabel>(window.get(), "subtitleLabel")->toolTip(), named);
     QCOMPARE(widget<QLabel>(window.get(), "statusLabel")->text().split(QLatin1Char('\n')).first(),
              withUnbrokenNames(named));
     QCOMPARE(widget<QLabel>(window.get(), "assistantHint")->text(),
@@ -345,7 +347,7 @@ void TestWindowServer::switchingEnginesThroughTheSettings()
     QVERIFY(learned.wait(kAnswerTimeoutMs));
     QCOMPARE(learned.last().at(1).value<ModelListResult>().modelIds, QStringList{kModelAlias});
     const QString named = QStringLiteral("Server · 127.0.0.1:%1 · %2").arg(llama->port()).arg(kModelAlias);
-    QCOMPARE(subtitle->text(), named);
+    QCOMPARE(subtitle->text(), withUnbrokenNames(named));
     QCOMPARE(status->text().split(QLatin1Char('\n')).first(), withUnbrokenNames(named));
     QCOMPARE(translateOnThePage(window.get(), kSource), chainModelAnswer());
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Translation complete (server)"));
