@@ -107,6 +107,7 @@ private slots:
     void cleanupTestCase();
     void translationAndHistoryAreTheLocalEngines();
     void popupTranslationGoesThroughTheServer();
+    void batchTranslationIsTheLocalEngines();
     void stopEndsTheServersRequest();
     void switchingEnginesThroughTheSettings();
     void localModelSendsNothingToAConfiguredServer();
@@ -282,6 +283,40 @@ void TestWindowServer::popupTranslationGoesThroughTheServer()
     QVERIFY(!window->popup()->showsNotice());
     QTRY_COMPARE(window->history()->count(), 1);
     QVERIFY(!window->engine()->isReady());
+}
+
+void TestWindowServer::batchTranslationIsTheLocalEngines()
+{
+    LlamaServerProcess *llama = server(QStringLiteral("chain"));
+    QVERIFY(llama);
+    QTemporaryDir documents;
+    const QString source = documents.filePath(QStringLiteral("letter.txt"));
+    const QString output = source + QStringLiteral(".translated.txt");
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Good morning\n\nThe harbour lamps were lit at dusk.\n\nGood evening\n");
+    }
+    const auto translate = [&](AppSettings::EngineMode mode) {
+        QFile::remove(output);
+        auto window = makeWindow(mode, llama->baseUrl());
+        if (!window)
+            return QByteArray("no window");
+        MessageBox::takeShown();
+        MessageBox::presetOpenFileNames({source});
+        window->onBatchTranslate();
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        if (shown.size() != 1 || !shown.first().text.startsWith(QStringLiteral("Succeeded 1 / 1 files.")))
+            return QByteArray("no summary: ") + (shown.isEmpty() ? QByteArray() : shown.first().text.toUtf8());
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no output");
+    };
+    const QByteArray local = translate(AppSettings::EngineMode::LocalModel);
+    QVERIFY2(local.contains(chainModelAnswer().toUtf8()), local.constData());
+    const int requestsBefore = int(llama->log().count(QStringLiteral("processing task")));
+    QCOMPARE(translate(AppSettings::EngineMode::InferenceServer), local);
+    // Each of the three paragraphs went to the server (a slot took each as a task of its own).
+    QCOMPARE(int(llama->log().count(QStringLiteral("processing task"))) - requestsBefore, 3);
 }
 
 void TestWindowServer::stopEndsTheServersRequest()
