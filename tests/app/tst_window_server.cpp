@@ -14,6 +14,8 @@
 #include "message_box.h"
 #include "model_locator.h"
 #include "server_engine.h"
+#include "secret_service_daemon.h"
+#include "secret_store.h"
 #include "session_bus.h"
 #include "settings_dialog.h"
 #include "status_panel_text.h"
@@ -114,6 +116,8 @@ private slots:
     void serverButtonsOfTheSettingsDialog_data();
     void serverButtonsOfTheSettingsDialog();
     void apiKeyIsAskedOnceAndKeptOutOfTheSettingsAndTheLog();
+    // Last: the Secret Service it starts would otherwise keep the keys of the tests above.
+    void apiKeyComesFromTheSecretStore();
 
 private:
     LlamaServerProcess *server(const QString &name);
@@ -524,6 +528,28 @@ void TestWindowServer::apiKeyIsAskedOnceAndKeptOutOfTheSettingsAndTheLog()
     QVERIFY(settings.contains(llama->baseUrl()));
     QVERIFY(!settings.contains(kApiKey));
     QVERIFY(!LogRecorder::all().contains(kApiKey));
+}
+
+void TestWindowServer::apiKeyComesFromTheSecretStore()
+{
+    SecretServiceDaemon daemon;
+    QVERIFY2(daemon.ready(), qPrintable(daemon.failure()));
+    QVERIFY(SecretStore::storeAvailable());
+    {
+        SecretStore store;
+        bool written = false;
+        store.write(SecretStore::apiKeyName(), kApiKey, [&](const SecretResult &result) { written = result.ok(); });
+        QTRY_VERIFY_WITH_TIMEOUT(written, kAnswerTimeoutMs);
+    }
+    LlamaServerProcess *llama = server(QStringLiteral("key"));
+    QVERIFY(llama);
+    auto window = makeWindow(AppSettings::EngineMode::InferenceServer, llama->baseUrl());
+    QVERIFY(window);
+    // The server told its slots, which it tells only with the key; nobody was asked for it.
+    QCOMPARE(window->serverEngine()->capacity().parallelSlots, 1);
+    QCOMPARE(translateOnThePage(window.get(), kSource), chainModelAnswer());
+    QVERIFY(MessageBox::takeAsked().isEmpty());
+    QVERIFY(!settingsFileText().contains(kApiKey));
 }
 
 int main(int argc, char *argv[])
