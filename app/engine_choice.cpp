@@ -115,8 +115,8 @@ bool Tessaro::askForApiKey(const QString &refusal)
         QCoreApplication::translate("tessaro::SettingsDialog",
                                     "No secret store is available: the key is kept only until Tessaro quits.");
     bool ok = false;
-    const QString key = MessageBox::text(this, QCoreApplication::translate("tessaro::SettingsDialog", "API key"),
-                                         label, QLineEdit::Password, &ok)
+    const QString key = MessageBox::text(this, QCoreApplication::translate("tessaro::SettingsDialog", "API key"), label,
+                                         QLineEdit::Password, &ok)
                             .trimmed();
     if (!ok || key.isEmpty())
         return false;

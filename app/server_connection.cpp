@@ -93,8 +93,8 @@ QString modelListMessage(const ModelListResult &result, const QUrl &baseUrl)
         return result.error;
     if (result.modelIds.isEmpty())
         return QStringLiteral("The server at %1 offers no models").arg(serverHostLabel(baseUrl));
-    return QStringLiteral("%1 at %2").arg(counted(int(result.modelIds.size()), "model", "models"),
-                                          serverHostLabel(baseUrl));
+    return QStringLiteral("%1 at %2")
+        .arg(counted(int(result.modelIds.size()), "model", "models"), serverHostLabel(baseUrl));
 }
 
 QString connectionTestMessage(const ModelListResult &result, const QUrl &baseUrl)
@@ -102,11 +102,10 @@ QString connectionTestMessage(const ModelListResult &result, const QUrl &baseUrl
     if (!result.ok)
         return result.error;
     QString message = QStringLiteral("Connected to %1").arg(serverHostLabel(baseUrl));
-    message += result.modelIds.isEmpty()
-                   ? QStringLiteral(": no models offered")
-                   : QStringLiteral(": %1 (%2)")
-                         .arg(counted(int(result.modelIds.size()), "model", "models"),
-                              result.modelIds.join(QStringLiteral(", ")));
+    message += result.modelIds.isEmpty() ? QStringLiteral(": no models offered")
+                                         : QStringLiteral(": %1 (%2)")
+                                               .arg(counted(int(result.modelIds.size()), "model", "models"),
+                                                    result.modelIds.join(QStringLiteral(", ")));
     // Only llama-server tells these (its /props).
     if (result.parallelSlots > 0 || result.contextSize > 0) {
         QStringList capacity;

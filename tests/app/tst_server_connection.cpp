@@ -27,14 +27,27 @@ void TestServerConnection::summaryNamesHostPortAndModel_data()
     QTest::addColumn<QString>("baseUrl");
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("port of its own") << "http://127.0.0.1:8080/v1" << "hy-mt" << "Server · 127.0.0.1:8080 · hy-mt";
-    QTest::newRow("http on 80") << "http://localhost:80/v1" << "m" << "Server · localhost · m";
-    QTest::newRow("https without port") << "https://api.example.org/v1" << "m" << "Server · api.example.org · m";
-    QTest::newRow("https on 443") << "https://api.example.org:443/v1" << "m" << "Server · api.example.org · m";
-    QTest::newRow("https on 80 is not its own") << "https://api.example.org:80/v1" << "m"
+    QTest::newRow("port of its own") << "http://127.0.0.1:8080/v1"
+                                     << "hy-mt"
+                                     << "Server · 127.0.0.1:8080 · hy-mt";
+    QTest::newRow("http on 80") << "http://localhost:80/v1"
+                                << "m"
+                                << "Server · localhost · m";
+    QTest::newRow("https without port") << "https://api.example.org/v1"
+                                        << "m"
+                                        << "Server · api.example.org · m";
+    QTest::newRow("https on 443") << "https://api.example.org:443/v1"
+                                  << "m"
+                                  << "Server · api.example.org · m";
+    QTest::newRow("https on 80 is not its own") << "https://api.example.org:80/v1"
+                                                << "m"
                                                 << "Server · api.example.org:80 · m";
-    QTest::newRow("IPv6 in brackets") << "http://[::1]:11434/v1" << "qwen" << "Server · [::1]:11434 · qwen";
-    QTest::newRow("no model named") << "http://127.0.0.1:8080/v1" << "  " << "Server · 127.0.0.1:8080";
+    QTest::newRow("IPv6 in brackets") << "http://[::1]:11434/v1"
+                                      << "qwen"
+                                      << "Server · [::1]:11434 · qwen";
+    QTest::newRow("no model named") << "http://127.0.0.1:8080/v1"
+                                    << "  "
+                                    << "Server · 127.0.0.1:8080";
 }
 
 void TestServerConnection::summaryNamesHostPortAndModel()
@@ -55,11 +68,13 @@ void TestServerConnection::connectionTestMessage_data()
     QTest::addColumn<int>("slotCount");
     QTest::addColumn<int>("context");
     QTest::addColumn<QString>("message");
-    const QString refused = QStringLiteral("Could not connect to the server at 10.0.0.2:8080: the connection was refused");
+    const QString refused =
+        QStringLiteral("Could not connect to the server at 10.0.0.2:8080: the connection was refused");
     QTest::newRow("llama-server") << true << QStringList{"a", "b"} << 4 << 4096
                                   << "Connected to 10.0.0.2:8080: 2 models (a, b); llama-server with 4 slots, 4096 "
                                      "tokens of context per slot";
-    QTest::newRow("another server") << true << QStringList{"gpt"} << 0 << 0 << "Connected to 10.0.0.2:8080: 1 model (gpt)";
+    QTest::newRow("another server") << true << QStringList{"gpt"} << 0 << 0
+                                    << "Connected to 10.0.0.2:8080: 1 model (gpt)";
     QTest::newRow("no models") << true << QStringList() << 1 << 0
                                << "Connected to 10.0.0.2:8080: no models offered; llama-server with 1 slot";
     QTest::newRow("error as the client words it") << false << QStringList() << 0 << 0 << refused;
@@ -89,8 +104,8 @@ void TestServerConnection::authenticationRefusal_data()
     QTest::newRow("401") << "HTTP 401 from the server at 127.0.0.1:8080: Invalid API Key" << true;
     QTest::newRow("403") << "HTTP 403 from the server at 127.0.0.1:8080" << true;
     QTest::newRow("404") << "HTTP 404 from the server at 127.0.0.1:8080: Model not found" << false;
-    QTest::newRow("401 inside another text") << "The server at 127.0.0.1:8080 answered with no text (HTTP 401 ) "
-                                             << false;
+    QTest::newRow("401 inside another text")
+        << "The server at 127.0.0.1:8080 answered with no text (HTTP 401 ) " << false;
     QTest::newRow("refused connection") << "Could not connect to the server at 127.0.0.1:8080" << false;
 }
 

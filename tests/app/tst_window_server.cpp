@@ -50,16 +50,20 @@ const QString kModelAlias = QStringLiteral("fixture-chain");
 const QString kApiKey = QStringLiteral("k3y-only-for-this-test-5b1f");
 const QString kSource = QStringLiteral("Good morning");
 
-QString historyDatabase() { return QDir(dataDirectory()).filePath(QStringLiteral("history.db")); }
+QString historyDatabase()
+{
+    return QDir(dataDirectory()).filePath(QStringLiteral("history.db"));
+}
 
 // The newest history row as any user's tool reads it: kind, source, result and the direction.
 QString newestHistoryRow()
 {
     QProcess p;
-    p.start(QStringLiteral("sqlite3"),
-            {historyDatabase(), QStringLiteral("SELECT h.kind, h.source, h.result, d.source_language, d.target_language "
-                                               "FROM history h LEFT JOIN history_direction d ON d.id = h.id "
-                                               "ORDER BY h.id DESC LIMIT 1")});
+    p.start(
+        QStringLiteral("sqlite3"),
+        {historyDatabase(), QStringLiteral("SELECT h.kind, h.source, h.result, d.source_language, d.target_language "
+                                           "FROM history h LEFT JOIN history_direction d ON d.id = h.id "
+                                           "ORDER BY h.id DESC LIMIT 1")});
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
@@ -77,9 +81,8 @@ public:
     LogRecorder()
     {
         s_messages.clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-            s_messages.append(message);
-        });
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { s_messages.append(message); });
     }
     ~LogRecorder() { qInstallMessageHandler(m_previous); }
     static QString all() { return s_messages.join(QLatin1Char('\n')); }
@@ -208,8 +211,8 @@ std::unique_ptr<Tessaro> TestWindowServer::makeWindow(AppSettings::EngineMode mo
     QSignalSpy loaded(window.get(), &Tessaro::modelLoadFinished);
     QSignalSpy learned(window->serverEngine(), &ServerEngine::capacityLearned);
     window->show();
-    const bool ready = mode == AppSettings::EngineMode::LocalModel ? loaded.wait(kAnswerTimeoutMs)
-                                                                   : learned.wait(kAnswerTimeoutMs);
+    const bool ready =
+        mode == AppSettings::EngineMode::LocalModel ? loaded.wait(kAnswerTimeoutMs) : learned.wait(kAnswerTimeoutMs);
     return ready ? std::move(window) : nullptr;
 }
 
