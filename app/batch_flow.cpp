@@ -31,6 +31,9 @@ void Tessaro::onBatchTranslate()
                                                : tr("Please wait for the translation model to finish loading."));
         return;
     }
+    // Every block would be refused for want of the key that the server asked for when it was set up.
+    if (m_serverChosen && askForApiKey(m_serverKeyRefusal))
+        m_serverKeyRefusal.clear();
     const QStringList files =
         MessageBox::openFileNames(this, tr("Select TXT / Markdown / Word / PDF (local translation)"), QString(),
                                   tr("Documents (*.txt *.md *.markdown *.docx *.pdf);;Text (*.txt *.md *.markdown);;"

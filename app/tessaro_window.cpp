@@ -160,6 +160,7 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
     connect(m_serverEngine.get(), &ITranslationEngine::statusChanged, this, &Tessaro::onServerStatus);
     connect(m_serverEngine.get(), &ServerEngine::capacityLearned, this,
             [this](const ServerCapacity &, const ModelListResult &models) {
+                m_serverKeyRefusal = models.ok ? QString() : models.error;
                 // The client's own words, which name the server.
                 if (m_serverChosen && !models.ok)
                     statusBar()->showMessage(models.error, 10000);

@@ -119,6 +119,7 @@ private slots:
     void serverButtonsOfTheSettingsDialog_data();
     void serverButtonsOfTheSettingsDialog();
     void apiKeyIsAskedOnceAndKeptOutOfTheSettingsAndTheLog();
+    void batchAsksForTheKeyTheServerWantsBeforeItStarts();
     // Last: the Secret Service it starts would otherwise keep the keys of the tests above.
     void apiKeyComesFromTheSecretStore();
 
@@ -531,6 +532,37 @@ void TestWindowServer::apiKeyIsAskedOnceAndKeptOutOfTheSettingsAndTheLog()
     QVERIFY(settings.contains(llama->baseUrl()));
     QVERIFY(!settings.contains(kApiKey));
     QVERIFY(!LogRecorder::all().contains(kApiKey));
+}
+
+void TestWindowServer::batchAsksForTheKeyTheServerWantsBeforeItStarts()
+{
+    LlamaServerProcess *llama = server(QStringLiteral("key"));
+    QVERIFY(llama);
+    QTemporaryDir documents;
+    const QString source = documents.filePath(QStringLiteral("note.txt"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Good morning\n");
+    }
+    // A new window, as in a new run: the key given to the test above is for this process's
+    // memory, so it is forgotten here for the test's sake.
+    SecretStore().write(SecretStore::apiKeyName(), QString());
+    auto window = makeWindow(AppSettings::EngineMode::InferenceServer, llama->baseUrl());
+    QVERIFY(window);
+    QVERIFY(window->serverEngine()->config().apiKey.isEmpty());
+    MessageBox::takeAsked();
+    MessageBox::takeShown();
+    MessageBox::presetText(kApiKey);
+    MessageBox::presetOpenFileNames({source});
+    window->onBatchTranslate();
+    QCOMPARE(MessageBox::takeAsked().first(), QStringLiteral("API key"));
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.startsWith(QStringLiteral("Succeeded 1 / 1 files.")), qPrintable(shown.first().text));
+    QFile output(source + QStringLiteral(".translated.txt"));
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QVERIFY(output.readAll().contains(chainModelAnswer().toUtf8()));
 }
 
 void TestWindowServer::apiKeyComesFromTheSecretStore()
