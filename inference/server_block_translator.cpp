@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace tessaro {
@@ -163,9 +165,8 @@ QList<BlockAnswer> ServerBlockTranslator::translate(const QList<TranslateRequest
                 return;
             current[size_t(slot)] = -1;
             --inFlight;
-            if (stopping) {
-                // The stop's own failure; reported with the others.
-            } else {
+            // A request the stop ended fails with the others, after the loop.
+            if (!stopping) {
                 BlockAnswer blockAnswer;
                 blockAnswer.ok = result.ok;
                 blockAnswer.text = result.text;

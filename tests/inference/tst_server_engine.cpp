@@ -121,6 +121,8 @@ private slots:
     void busyEngineRefusesAtOnce_data();
     void busyEngineRefusesAtOnce();
     void emptyTextIsRefusedAtOnce();
+    void statusNamesTheServer_data();
+    void statusNamesTheServer();
     void blockAnswersAreTheLocalEngineAnswers();
     void blockAnswersFollowTheirPrompts();
     void stopEndsTheBlockBatch();
@@ -193,6 +195,9 @@ void TestServerEngine::interactiveAnswerIsTheLocalEngineAnswer_data()
     // them on either side. The chain model's "é", "世" and "界" arrive split across tokens.
     QTest::newRow("chain") << m_models.chain() << chainModelAnswer();
     QTest::newRow("medium") << m_models.medium() << mediumModelAnswer();
+    // Cut at the answer limit: kept as the translation, as the local engine keeps it.
+    QTest::newRow("endless, cut off") << m_models.endless()
+                                      << QString(LlamaRuntime::kMaxGeneratedTokens, QLatin1Char('a'));
 }
 
 void TestServerEngine::interactiveAnswerIsTheLocalEngineAnswer()
@@ -324,6 +329,52 @@ void TestServerEngine::emptyTextIsRefusedAtOnce()
     QCOMPARE(record.results.size(), 1);
     QCOMPARE(record.results.first().error, QStringLiteral("No text to translate"));
     QVERIFY(!engine.isBusy());
+}
+
+void TestServerEngine::statusNamesTheServer_data()
+{
+    QTest::addColumn<QString>("baseUrl");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<QString>("status"); // for an unusable address: what the status starts with
+    QTest::newRow("port of its own") << "http://127.0.0.1:8080/v1"
+                                     << "hy-mt" << true << "Server · 127.0.0.1:8080 · hy-mt";
+    QTest::newRow("the scheme's port") << "http://localhost:80/v1"
+                                       << "hy-mt" << true << "Server · localhost · hy-mt";
+    QTest::newRow("https, no port") << "https://mt.example.org/v1"
+                                    << "hy-mt" << true << "Server · mt.example.org · hy-mt";
+    QTest::newRow("no model named") << "http://[::1]:9000/v1"
+                                    << "" << true << "Server · [::1]:9000";
+    // The client's own reason: plain http to an address that is not loopback is refused.
+    QTest::newRow("unencrypted to another machine") << "http://mt.example.org/v1"
+                                                    << "hy-mt" << false << "";
+}
+
+void TestServerEngine::statusNamesTheServer()
+{
+    QFETCH(QString, baseUrl);
+    QFETCH(QString, model);
+    QFETCH(bool, ready);
+    QFETCH(QString, status);
+    ServerEngine engine;
+    QSignalSpy readyChanges(&engine, &ITranslationEngine::readyChanged);
+    QSignalSpy statusChanges(&engine, &ITranslationEngine::statusChanged);
+    InferenceServerConfig config;
+    config.baseUrl = baseUrl;
+    config.model = model;
+    QString why;
+    QCOMPARE(InferenceServerClient::validate(config, &why), ready);
+    engine.setConfig(config);
+    QCOMPARE(engine.isReady(), ready);
+    QCOMPARE(engine.statusText(), ready ? status : why);
+    QVERIFY(!statusChanges.isEmpty());
+    QCOMPARE(statusChanges.last().at(0).toString(), engine.statusText());
+    // The engine starts without a configuration, which is not ready.
+    QCOMPARE(readyChanges.size(), ready ? 1 : 0);
+    // The same configuration again changes nothing.
+    engine.setConfig(config);
+    QCOMPARE(statusChanges.size(), 1);
+    QCOMPARE(readyChanges.size(), ready ? 1 : 0);
 }
 
 void TestServerEngine::blockAnswersAreTheLocalEngineAnswers()
