@@ -9,6 +9,7 @@
 #include "hy_mt_engine.h"
 #include "local_history.h"
 #include "message_box.h"
+#include "server_engine.h"
 #include "term_base.h"
 #include "ui_tessaro.h"
 
@@ -24,11 +25,15 @@ constexpr int kListedFailures = 8;
 
 void Tessaro::onBatchTranslate()
 {
-    if (!m_engine->isReady()) {
+    if (!activeEngine()->isReady()) {
         MessageBox::information(this, tr("Batch Translate"),
-                                tr("Please wait for the translation model to finish loading."));
+                                m_serverChosen ? m_serverEngine->statusText()
+                                               : tr("Please wait for the translation model to finish loading."));
         return;
     }
+    // Every block would be refused for want of the key that the server asked for when it was set up.
+    if (m_serverChosen && askForApiKey(m_serverKeyRefusal))
+        m_serverKeyRefusal.clear();
     const QStringList files =
         MessageBox::openFileNames(this, tr("Select TXT / Markdown / Word / PDF (local translation)"), QString(),
                                   tr("Documents (*.txt *.md *.markdown *.docx *.pdf);;Text (*.txt *.md *.markdown);;"
@@ -38,7 +43,7 @@ void Tessaro::onBatchTranslate()
 
     BatchRun::Result result;
     QString refusal;
-    std::unique_ptr<BlockTranslator> translator = m_engine->acquireBlockTranslator(&refusal);
+    std::unique_ptr<BlockTranslator> translator = activeEngine()->acquireBlockTranslator(&refusal);
     if (translator) {
         BatchRun run(this, std::move(translator), m_ocr.get(), m_history.get());
         run.setRequestShape(m_ui->sourceLangCombo->currentData().toInt(), m_ui->targetLangCombo->currentData().toInt(),

@@ -247,8 +247,13 @@ void Tessaro::onOpenSettings()
         applyTheme();
     if (dialog.languageChanged)
         applyLanguage();  // retranslate follows through the language-change event
-    if (dialog.gpuLayersChanged) {
+    if (dialog.gpuLayersChanged)
         m_engine->setGpuLayers(std::clamp(settings.gpuLayers, 0, 999));
+    // A switch to the local model loads it with the new layers; the server needs no reload.
+    const bool serverBefore = m_serverChosen;
+    if (dialog.engineChanged)
+        applyEngineChoice();
+    if (dialog.gpuLayersChanged && !serverBefore && !m_serverChosen) {
         statusBar()->showMessage(tr("GPU layers updated, reloading model…"), 0);
         loadModelInBackground();
     }

@@ -36,7 +36,8 @@ void Tessaro::loadModelInBackground()
 
 void Tessaro::onModelFileReady(const QString &path)
 {
-    if (m_engine->isReady() || m_modelLoader->isLoading())
+    // The server translates: a model file that appears is loaded when the local model is chosen.
+    if (m_serverChosen || m_engine->isReady() || m_modelLoader->isLoading())
         return;
     const QString key = attemptKey(path);
     if (key == m_lastModelAttempt)
@@ -50,6 +51,15 @@ void Tessaro::onModelFileReady(const QString &path)
 void Tessaro::onModelLoadCompleted(bool ok, const QString &failure)
 {
     m_modelLoadEnded = true;
+    if (m_serverChosen) {
+        // A load that was running when the server was chosen: its model is not wanted now.
+        if (!m_modelLoader->isLoading()) {
+            m_engine->unloadModel();
+            m_modelLoader->removeTemporaryCopies();
+        }
+        emit modelLoadFinished(ok);
+        return;
+    }
     if (failure.isEmpty())
         m_modelStatus = [this] { return m_engine->statusText(); };
     else

@@ -18,7 +18,10 @@
 #include "page_documents.h"
 #include "popup_titles.h"
 #include "screenshot_capture.h"
+#include "secret_store.h"
 #include "selection_capture.h"
+#include "server_connection.h"
+#include "server_engine.h"
 #include "speech_output.h"
 #include "status_panel_text.h"
 #include "term_base.h"
@@ -74,6 +77,10 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
 
     m_engine = std::make_unique<HyMtEngine>();
     m_engine->setGpuLayers(std::clamp(settings.gpuLayers, 0, 999));
+    // Connects nowhere until the settings choose the server.
+    m_serverEngine = std::make_unique<ServerEngine>();
+    m_secrets = new SecretStore(this);
+    installServerConnectionHooks();
     m_history = std::make_unique<LocalHistory>();
     m_glossary = std::make_unique<TermBase>();
     m_hotkeys = std::make_unique<GlobalHotkey>();
@@ -139,9 +146,25 @@ Tessaro::Tessaro(const TessaroEnvironment &environment, QWidget *parent)
         showPopupNotice(popup_titles::kTranslateSelection, QString(), QString());
         m_popup->activateWindow();
     });
-    connect(m_engine.get(), &ITranslationEngine::translateFinished, this, &Tessaro::onTranslateFinished);
+    // Both engines' results count: a request stopped by a switch of engines still ends in the queue.
+    // Progress is shown only from the engine in use.
+    for (StreamingTranslationEngine *engine : {static_cast<StreamingTranslationEngine *>(m_engine.get()),
+                                               static_cast<StreamingTranslationEngine *>(m_serverEngine.get())}) {
+        connect(engine, &ITranslationEngine::translateFinished, this, &Tessaro::onTranslateFinished);
+        connect(engine, &StreamingTranslationEngine::translateProgress, this, [this, engine](const QString &text) {
+            if (engine == activeEngine())
+                onTranslateProgress(text);
+        });
+    }
     connect(m_engine.get(), &ITranslationEngine::statusChanged, this, &Tessaro::onEngineStatus);
-    connect(m_engine.get(), &HyMtEngine::translateProgress, this, &Tessaro::onTranslateProgress);
+    connect(m_serverEngine.get(), &ITranslationEngine::statusChanged, this, &Tessaro::onServerStatus);
+    connect(m_serverEngine.get(), &ServerEngine::capacityLearned, this,
+            [this](const ServerCapacity &, const ModelListResult &models) {
+                m_serverKeyRefusal = models.ok ? QString() : models.error;
+                // The client's own words, which name the server.
+                if (m_serverChosen && !models.ok)
+                    statusBar()->showMessage(models.error, 10000);
+            });
     connect(m_modelLoader.get(), &BackgroundModelLoader::loadFinished, this,
             [this](bool ok, const QString &, const QString &failure) { onModelLoadCompleted(ok, failure); });
     connect(m_modelWatcher.get(), &ModelFolderWatcher::modelFileReady, this, &Tessaro::onModelFileReady);
@@ -231,6 +254,7 @@ Tessaro::~Tessaro()
     m_hotkeys.reset();
     m_glossary.reset();
     m_history.reset();
+    m_serverEngine.reset();
     m_engine.reset();
 }
 
@@ -309,7 +333,8 @@ void Tessaro::startDeferredInit()
     refreshStatusPanel();
 
     openTermBase();
-    loadModelInBackground();
+    // The local model loads unless the settings choose the server.
+    applyEngineChoice();
 }
 
 void Tessaro::openTermBase()
@@ -332,6 +357,7 @@ void Tessaro::refreshStatusPanel()
     const QMargins margins = m_ui->sideBarLayout->contentsMargins();
     const int width = m_ui->sideBar->maximumWidth() - margins.left() - margins.right();
     m_ui->statusLabel->setMinimumHeight(m_ui->statusLabel->heightForWidth(width));
+    updateEngineTexts();
 }
 
 void Tessaro::populateCombos()
@@ -413,9 +439,11 @@ void Tessaro::updateModeUi()
     m_ui->pageTitleLabel->setText(translatePage ? tr("AI Translate") : tr("My Translations"));
     m_pageDocuments->showTranslatePage(translatePage);
     updatePrimaryButton();
-    m_ui->assistantHint->setText(
-        translatePage ? tr("Enter a sentence and click Translate. All inference is local — nothing is uploaded.")
-                      : tr("Local translation records. Export or clear."));
+    const QString translateHint =
+        m_serverChosen
+            ? tr("Enter a sentence and click Translate. The text is sent to the inference server for translation.")
+            : tr("Enter a sentence and click Translate. All inference is local — nothing is uploaded.");
+    m_ui->assistantHint->setText(translatePage ? translateHint : tr("Local translation records. Export or clear."));
     m_ui->sourceEdit->setPlaceholderText(translatePage ? tr("Enter a sentence or paragraph to translate…")
                                                        : tr("History (read-only preview)"));
     for (QWidget *w : {static_cast<QWidget *>(m_ui->srcLangLabel), static_cast<QWidget *>(m_ui->sourceLangCombo),

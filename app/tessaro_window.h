@@ -32,6 +32,9 @@ enum class CommandAction;
 class BackgroundModelLoader;
 class ModelFolderWatcher;
 class HyMtEngine;
+class SecretStore;
+class ServerEngine;
+class StreamingTranslationEngine;
 class TermBase;
 class CompositeOcrEngine;
 class GlobalHotkey;
@@ -61,7 +64,13 @@ public:
     QString historyStatus() const { return m_historyStatus ? m_historyStatus() : QString(); }
     QString glossaryStatus() const { return m_glossaryStatus ? m_glossaryStatus() : QString(); }
     QString gpuStatus() const { return m_gpuStatus ? m_gpuStatus() : QString(); }
+    // The local model's engine, also while the settings choose the server.
     tessaro::HyMtEngine *engine() const { return m_engine.get(); }
+    tessaro::ServerEngine *serverEngine() const { return m_serverEngine.get(); }
+    // The engine the settings choose, through which every translation of the window, the popup and
+    // the batch goes: the local model's, or the inference server's.
+    tessaro::StreamingTranslationEngine *activeEngine() const;
+    bool serverChosen() const { return m_serverChosen; }
     tessaro::LocalHistory *history() const { return m_history.get(); }
     tessaro::TermBase *glossary() const { return m_glossary.get(); }
     tessaro::CompositeOcrEngine *ocrEngine() const { return m_ocr.get(); }
@@ -123,6 +132,21 @@ private:
     void showModelNotReady();
     // Creates the folder the user is told to put a model in, and opens it in the file manager.
     void openModelsFolder();
+
+    // The engine switch (engine_choice.cpp). Follows the settings' engine choice: with the server,
+    // the local model is freed and the server configured; with the local model, it is loaded as at
+    // start-up.
+    void applyEngineChoice();
+    // Hands the server engine the settings' server and the secret store's API key, then has it
+    // learn its capacity.
+    void configureServer();
+    void onServerStatus();
+    // The side bar's line under the name and the hint above the panes, which name the server
+    // while it translates.
+    void updateEngineTexts();
+    // A server request was refused for want of an API key and no secret store keeps one: asks the
+    // user for it once a run; true when a key was given (kept in memory only).
+    bool askForApiKey(const QString &refusal);
 
     // Selection and screenshot flows.
     void onSelectionClicked();
@@ -187,6 +211,18 @@ private:
     TessaroEnvironment m_environment;
 
     std::unique_ptr<tessaro::HyMtEngine> m_engine;
+    std::unique_ptr<tessaro::ServerEngine> m_serverEngine;
+    // Set from the settings when the deferred start-up runs and after the settings dialog; until
+    // then, and while false, nothing is sent to any server.
+    bool m_serverChosen = false;
+    tessaro::SecretStore *m_secrets = nullptr;
+    // The server's API key as the secret store (or the user, when there is none) gave it; memory only.
+    QString m_apiKey;
+    bool m_apiKeyAsked = false;   // the user was asked for the key this run
+    // Why the server last refused to list its models (empty once it did): a batch that would meet
+    // the same refusal with every block asks for the key first.
+    QString m_serverKeyRefusal;
+    quint64 m_keyReads = 0;       // counts the reads of the key, so that only the newest one is used
     std::unique_ptr<tessaro::LocalHistory> m_history;
     std::unique_ptr<tessaro::TermBase> m_glossary;
     std::unique_ptr<tessaro::GlobalHotkey> m_hotkeys;

@@ -12,6 +12,8 @@
 #include "page_documents.h"
 #include "popup_titles.h"
 #include "term_base.h"
+#include "server_connection.h"
+#include "server_engine.h"
 #include "text_checks.h"
 #include "ui_tessaro.h"
 
@@ -19,6 +21,7 @@
 #include <QStatusBar>
 #include <QStyleHints>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace tessaro;
 
@@ -34,7 +37,7 @@ void Tessaro::onPrimaryClicked()
         return;
     }
     // A result that is done but still on its way is no longer running: the press is a new request.
-    if (pageRequestRunning() && m_engine->isBusy()) {
+    if (pageRequestRunning() && activeEngine()->isBusy()) {
         // The second click of a double click on Translate would stop what the first one started.
         if (m_pageRequestSent.isValid() &&
             m_pageRequestSent.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
@@ -64,9 +67,10 @@ void Tessaro::stopTranslation()
     if (m_pending.empty())
         return;
     // A result already on its way is not stopped: an error it brings is shown as any other.
-    if (m_engine->isBusy())
+    StreamingTranslationEngine *engine = activeEngine();
+    if (engine->isBusy())
         m_pending.back().stopped = true;
-    m_engine->stopTranslation();
+    engine->stopTranslation();
 }
 
 void Tessaro::onPopupClosed()
@@ -105,8 +109,8 @@ TranslateRequest Tessaro::buildRequest(const QString &text) const
 
 void Tessaro::prepareInstructions()
 {
-    if (m_engine->isReady()) {
-        m_engine->prepareTranslation(m_ui->sourceLangCombo->currentData().toInt(),
+    if (activeEngine()->isReady()) {
+        activeEngine()->prepareTranslation(m_ui->sourceLangCombo->currentData().toInt(),
                                      m_ui->targetLangCombo->currentData().toInt(),
                                      m_ui->styleCombo->currentData().toInt(),
                                      m_glossary->isReady() && m_glossary->count() > 0);
@@ -117,8 +121,11 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup, const PopupT
 {
     if (isBlankText(text))
         return;
-    if (!m_engine->isReady()) {
-        showModelNotReady();
+    if (!activeEngine()->isReady()) {
+        if (m_serverChosen)
+            MessageBox::information(this, tr("Model not ready"), m_serverEngine->statusText());
+        else
+            showModelNotReady();
         return;
     }
     m_lastSourceText = text;
@@ -137,7 +144,7 @@ void Tessaro::requestTranslation(const QString &text, bool toPopup, const PopupT
     if (!toPopup)
         m_pageRequestSent.start();
     m_dispatching = true;
-    m_engine->translate(request);
+    activeEngine()->translate(request);
     m_dispatching = false;
     updatePrimaryButton();
 }
@@ -170,13 +177,24 @@ void Tessaro::onTranslateFinished(TranslateResult result)
         // popup alike; it stays longer than the plain notice so that it can be read.
         const QString glossaryCheck = glossaryCheckText(checkGlossaryTerms(request.glossaryTerms, result.text));
         if (glossaryCheck.isEmpty())
-            statusBar()->showMessage(tr("Translation complete (local)"), 3000);
+            statusBar()->showMessage(m_serverChosen ? tr("Translation complete (server)")
+                                                    : tr("Translation complete (local)"),
+                                     3000);
         else
             statusBar()->showMessage(glossaryCheck, 10000);
         // After the message above, so that a history that refuses the row is what the status bar
         // shows (LocalHistory::failed).
         m_history->add(kTranslationKind, request.sourceText, result.text, request.direction);
     } else {
+        // A server that wants a key no store keeps: once the user has given it, the same text goes
+        // again, to where its answer was to be shown. Asked after this signal's handling is over.
+        if (!request.stopped && !request.popupClosed && m_serverChosen && isAuthenticationRefusal(result.error) &&
+            !m_apiKeyAsked) {
+            QTimer::singleShot(0, this, [this, request, error = result.error] {
+                if (askForApiKey(error))
+                    requestTranslation(request.sourceText, request.toPopup, request.popupTitle);
+            });
+        }
         if (request.popupClosed) {
             // Closed by the user, who has seen enough: the popup does not come back to say so.
         } else if (request.stopped && request.streamed) {
@@ -196,6 +214,9 @@ void Tessaro::onEngineStatus(QString status)
 {
     // The engine words its status anew in each language.
     Q_UNUSED(status);
+    // The local model's load may still report while the server translates: the panel names the server.
+    if (m_serverChosen)
+        return;
     m_modelStatus = [this] { return m_engine->statusText(); };
     refreshStatusPanel();
 }
