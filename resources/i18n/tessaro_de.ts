@@ -620,6 +620,18 @@ Legen Sie eine funktionierende Modelldatei in %2 ab; Tessaro lädt sie, sobald d
         <source>&amp;Auto (system)</source>
         <translation>&amp;Automatisch (System)</translation>
     </message>
+    <message>
+        <source>Enter the API key of the server at %1.</source>
+        <translation>Geben Sie den API-Schlüssel des Servers unter %1 ein.</translation>
+    </message>
+    <message>
+        <source>Enter a sentence and click Translate. The text is sent to the inference server for translation.</source>
+        <translation>Geben Sie einen Satz ein und klicken Sie auf „Übersetzen“. Der Text wird zur Übersetzung an den Inferenzserver gesendet.</translation>
+    </message>
+    <message>
+        <source>Translation complete (server)</source>
+        <translation>Übersetzung abgeschlossen (Server)</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>

@@ -620,6 +620,18 @@ Coloque un archivo de modelo válido en %2; Tessaro lo carga en cuanto termina l
         <source>&amp;Auto (system)</source>
         <translation>&amp;Automático (sistema)</translation>
     </message>
+    <message>
+        <source>Enter the API key of the server at %1.</source>
+        <translation>Introduzca la clave de API del servidor en %1.</translation>
+    </message>
+    <message>
+        <source>Enter a sentence and click Translate. The text is sent to the inference server for translation.</source>
+        <translation>Escriba una frase y haga clic en Traducir. El texto se envía al servidor de inferencia para traducirlo.</translation>
+    </message>
+    <message>
+        <source>Translation complete (server)</source>
+        <translation>Traducción completada (servidor)</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>

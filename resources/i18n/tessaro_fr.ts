@@ -620,6 +620,18 @@ Placez un fichier de modèle valide dans %2&#xa0;; Tessaro le charge dès que la
         <source>&amp;Auto (system)</source>
         <translation>&amp;Automatique (système)</translation>
     </message>
+    <message>
+        <source>Enter the API key of the server at %1.</source>
+        <translation>Saisissez la clé d'API du serveur %1.</translation>
+    </message>
+    <message>
+        <source>Enter a sentence and click Translate. The text is sent to the inference server for translation.</source>
+        <translation>Saisissez une phrase et cliquez sur Traduire. Le texte est envoyé au serveur d'inférence pour être traduit.</translation>
+    </message>
+    <message>
+        <source>Translation complete (server)</source>
+        <translation>Traduction terminée (serveur)</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -960,7 +972,7 @@ Choisissez «&#xa0;Non&#xa0;» pour revenir à 0.</translation>
     </message>
     <message>
         <source>Inference server</source>
-        <translation>Serveur d'inférence</translation>
+        <translation>Serveur d&apos;inférence</translation>
     </message>
     <message>
         <source>Translate with</source>
@@ -980,7 +992,7 @@ Choisissez «&#xa0;Non&#xa0;» pour revenir à 0.</translation>
     </message>
     <message>
         <source>API key</source>
-        <translation>Clé d'API</translation>
+        <translation>Clé d&apos;API</translation>
     </message>
     <message>
         <source>allow unencrypted connections on this network</source>
@@ -988,7 +1000,7 @@ Choisissez «&#xa0;Non&#xa0;» pour revenir à 0.</translation>
     </message>
     <message>
         <source>Plain http:// sends your texts and the API key unencrypted: anyone on this network can read them. Allow it only on a network you trust.</source>
-        <translation>Le simple http:// envoie vos textes et la clé d'API sans chiffrement : toute personne sur ce réseau peut les lire. Ne l'autorisez que sur un réseau de confiance.</translation>
+        <translation>Le simple http:// envoie vos textes et la clé d&apos;API sans chiffrement : toute personne sur ce réseau peut les lire. Ne l&apos;autorisez que sur un réseau de confiance.</translation>
     </message>
     <message>
         <source>Browse…</source>
@@ -996,7 +1008,7 @@ Choisissez «&#xa0;Non&#xa0;» pour revenir à 0.</translation>
     </message>
     <message>
         <source>CA file</source>
-        <translation>Fichier d'AC</translation>
+        <translation>Fichier d&apos;AC</translation>
     </message>
     <message>
         <source>Test connection</source>
@@ -1004,23 +1016,23 @@ Choisissez «&#xa0;Non&#xa0;» pour revenir à 0.</translation>
     </message>
     <message>
         <source>No secret store is available: the key is kept only until Tessaro quits.</source>
-        <translation>Aucun coffre à secrets n'est disponible : la clé n'est conservée que jusqu'à la fermeture de Tessaro.</translation>
+        <translation>Aucun coffre à secrets n&apos;est disponible : la clé n&apos;est conservée que jusqu&apos;à la fermeture de Tessaro.</translation>
     </message>
     <message>
         <source>The secret store could not be read: %1</source>
-        <translation>Le coffre à secrets n'a pas pu être lu : %1</translation>
+        <translation>Le coffre à secrets n&apos;a pas pu être lu : %1</translation>
     </message>
     <message>
         <source>The CA file %1 cannot be read.</source>
-        <translation>Le fichier d'AC %1 ne peut pas être lu.</translation>
+        <translation>Le fichier d&apos;AC %1 ne peut pas être lu.</translation>
     </message>
     <message>
         <source>The server address must start with http:// or https://, for example http://127.0.0.1:8080/v1.</source>
-        <translation>L'adresse du serveur doit commencer par http:// ou https://, par exemple http://127.0.0.1:8080/v1.</translation>
+        <translation>L&apos;adresse du serveur doit commencer par http:// ou https://, par exemple http://127.0.0.1:8080/v1.</translation>
     </message>
     <message>
         <source>%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. Use https://, or tick &quot;allow unencrypted connections on this network&quot;.</source>
-        <translation>%1 n'est pas cet ordinateur, et le simple http:// enverrait vos textes et la clé d'API sans chiffrement. Utilisez https:// ou cochez « autoriser les connexions non chiffrées sur ce réseau ».</translation>
+        <translation>%1 n&apos;est pas cet ordinateur, et le simple http:// enverrait vos textes et la clé d&apos;API sans chiffrement. Utilisez https:// ou cochez « autoriser les connexions non chiffrées sur ce réseau ».</translation>
     </message>
     <message>
         <source>Certificates (*.pem *.crt);;All files (*)</source>

@@ -618,6 +618,18 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>&amp;Auto (system)</source>
         <translation>自動（システム）(&amp;A)</translation>
     </message>
+    <message>
+        <source>Enter the API key of the server at %1.</source>
+        <translation>%1 のサーバーの API キーを入力してください。</translation>
+    </message>
+    <message>
+        <source>Enter a sentence and click Translate. The text is sent to the inference server for translation.</source>
+        <translation>文章を入力して［翻訳］をクリックしてください。テキストは翻訳のために推論サーバーへ送信されます。</translation>
+    </message>
+    <message>
+        <source>Translation complete (server)</source>
+        <translation>翻訳完了（サーバー）</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>

@@ -618,6 +618,18 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>&amp;Auto (system)</source>
         <translation>자동(시스템)(&amp;A)</translation>
     </message>
+    <message>
+        <source>Enter the API key of the server at %1.</source>
+        <translation>%1 서버의 API 키를 입력하세요.</translation>
+    </message>
+    <message>
+        <source>Enter a sentence and click Translate. The text is sent to the inference server for translation.</source>
+        <translation>문장을 입력하고 [번역]을 클릭하세요. 텍스트는 번역을 위해 추론 서버로 전송됩니다.</translation>
+    </message>
+    <message>
+        <source>Translation complete (server)</source>
+        <translation>번역 완료 (서버)</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -1018,7 +1030,7 @@ Choose &quot;No&quot; to revert to 0.</source>
     </message>
     <message>
         <source>%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. Use https://, or tick &quot;allow unencrypted connections on this network&quot;.</source>
-        <translation>%1은(는) 이 컴퓨터가 아니며, 일반 http://는 텍스트와 API 키를 암호화하지 않고 보냅니다. https://를 사용하거나 "이 네트워크에서 암호화되지 않은 연결 허용"을 선택하세요.</translation>
+        <translation>%1은(는) 이 컴퓨터가 아니며, 일반 http://는 텍스트와 API 키를 암호화하지 않고 보냅니다. https://를 사용하거나 &quot;이 네트워크에서 암호화되지 않은 연결 허용&quot;을 선택하세요.</translation>
     </message>
     <message>
         <source>Certificates (*.pem *.crt);;All files (*)</source>

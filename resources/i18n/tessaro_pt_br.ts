@@ -620,6 +620,18 @@ Coloque um arquivo de modelo válido em %2; o Tessaro o carrega assim que a cóp
         <source>&amp;Auto (system)</source>
         <translation>&amp;Automático (sistema)</translation>
     </message>
+    <message>
+        <source>Enter the API key of the server at %1.</source>
+        <translation>Digite a chave de API do servidor em %1.</translation>
+    </message>
+    <message>
+        <source>Enter a sentence and click Translate. The text is sent to the inference server for translation.</source>
+        <translation>Digite uma frase e clique em Traduzir. O texto é enviado ao servidor de inferência para tradução.</translation>
+    </message>
+    <message>
+        <source>Translation complete (server)</source>
+        <translation>Tradução concluída (servidor)</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
@@ -1020,7 +1032,7 @@ Escolha &quot;Não&quot; para voltar a 0.</translation>
     </message>
     <message>
         <source>%1 is not this computer, and plain http:// would send your texts and the API key unencrypted. Use https://, or tick &quot;allow unencrypted connections on this network&quot;.</source>
-        <translation>%1 não é este computador, e o http:// simples enviaria seus textos e a chave de API sem criptografia. Use https:// ou marque "permitir conexões não criptografadas nesta rede".</translation>
+        <translation>%1 não é este computador, e o http:// simples enviaria seus textos e a chave de API sem criptografia. Use https:// ou marque &quot;permitir conexões não criptografadas nesta rede&quot;.</translation>
     </message>
     <message>
         <source>Certificates (*.pem *.crt);;All files (*)</source>

@@ -618,6 +618,18 @@ Place a working model file in %2; Tessaro loads it as soon as the copy is comple
         <source>&amp;Auto (system)</source>
         <translation>自动（跟随系统）(&amp;A)</translation>
     </message>
+    <message>
+        <source>Enter the API key of the server at %1.</source>
+        <translation>请输入 %1 上服务器的 API 密钥。</translation>
+    </message>
+    <message>
+        <source>Enter a sentence and click Translate. The text is sent to the inference server for translation.</source>
+        <translation>输入句子后点击“翻译”。文本将发送到推理服务器进行翻译。</translation>
+    </message>
+    <message>
+        <source>Translation complete (server)</source>
+        <translation>翻译完成（服务器）</translation>
+    </message>
 </context>
 <context>
     <name>TessaroClass</name>
