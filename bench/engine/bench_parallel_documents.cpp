@@ -15,6 +15,7 @@
 // loses the most to another process. No block's answer was the same both ways: the library
 // rounds several tokens' products differently from one token's, and the random weights' logits lie
 // close enough for that to change a token, mostly within the first hundred characters.
+#include "bench_document.h"
 #include "bench_model_writer.h"
 #include "bench_process_memory.h"
 #include "llama_runtime.h"
@@ -23,74 +24,25 @@
 #include <llama-cpp.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 using namespace tessaro;
+using tessaro::bench::benchModelPath;
+using tessaro::bench::kBlockTokens;
+using tessaro::bench::loadAverage;
+using tessaro::bench::paragraphOfTokens;
 
 namespace {
 
 constexpr int kChinese = 1;
-
-// Paragraph lengths in tokens of their text, as a document's blocks run: headings, short and long
-// paragraphs.
-constexpr int kBlockTokens[] = {24, 120, 180, 90, 260, 150, 60, 210, 130, 100, 40, 170, 240, 110, 80, 200};
-
-// A paragraph of about `tokens` tokens under `vocab`.
-QString paragraphOfTokens(const llama_vocab *vocab, int tokens, int seed)
-{
-    static const char *words[] = {"the ",      "report ",  "describes ", "how ",   "rivers ",  "shape ",
-                                  "valleys ",  "over ",    "centuries ", "while ", "farmers ", "adapt ",
-                                  "their ",    "fields ",  "to ",        "floods ", "and ",    "droughts, ",
-                                  "which ",    "changes ", "trade ",     "routes. "};
-    constexpr int kWords = int(sizeof words / sizeof *words);
-    QByteArray text;
-    for (int i = 0;; ++i) {
-        const int count = -llama_tokenize(vocab, text.constData(), int32_t(text.size()), nullptr, 0, false, false);
-        if (count >= tokens)
-            break;
-        text += words[(i * 5 + seed * 3) % kWords];
-    }
-    return QString::fromLatin1(text).trimmed();
-}
-
-QString benchModelPath()
-{
-    const QString cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                                 .filePath(QStringLiteral("tessaro-bench"));
-    QDir().mkpath(cacheDir);
-    const QString path = QDir(cacheDir).filePath(QStringLiteral("hymt-1.8b-shape-random-q4_k_m-v2.gguf"));
-    if (QFileInfo::exists(path))
-        return path;
-    std::printf("Writing the benchmark model to %s ...\n", qPrintable(path));
-    std::fflush(stdout);
-    const QString partial = path + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
-    QString error;
-    if (!bench::writeRandomQ4KMModel(bench::BenchModelShape(), partial, &error) || !QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        std::fprintf(stderr, "cannot write the model: %s\n", qPrintable(error));
-        return QString();
-    }
-    return path;
-}
-
-double loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    double load = -1;
-    file >> load;
-    return load;
-}
 
 void quietLog(ggml_log_level, const char *, void *) {}
 

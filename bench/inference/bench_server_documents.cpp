@@ -20,6 +20,7 @@
 // format": llama-server parses every answer against the chat template's format, and random text
 // can look like a broken tool call.
 #include "bench_interleaved.h"
+#include "bench_document.h"
 #include "bench_model_writer.h"
 #include "llama_runtime.h"
 #include "llama_server_process.h"
@@ -29,73 +30,26 @@
 #include <llama-cpp.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <vector>
 
 using namespace tessaro;
+using tessaro::bench::benchModelPath;
+using tessaro::bench::kBlockTokens;
+using tessaro::bench::loadAverage;
+using tessaro::bench::paragraphOfTokens;
 
 namespace {
 
 constexpr int kChinese = 1;
-// Paragraph lengths in tokens, as in bench_parallel_documents: headings, short and long paragraphs.
-constexpr int kBlockTokens[] = {24, 120, 180, 90, 260, 150, 60, 210, 130, 100, 40, 170, 240, 110, 80, 200};
-
-QString paragraphOfTokens(const llama_vocab *vocab, int tokens, int seed)
-{
-    static const char *words[] = {"the ",     "report ",  "describes ", "how ",    "rivers ",  "shape ",
-                                  "valleys ", "over ",    "centuries ", "while ",  "farmers ", "adapt ",
-                                  "their ",   "fields ",  "to ",        "floods ", "and ",     "droughts, ",
-                                  "which ",   "changes ", "trade ",     "routes. "};
-    constexpr int kWords = int(sizeof words / sizeof *words);
-    QByteArray text;
-    for (int i = 0;; ++i) {
-        const int count = -llama_tokenize(vocab, text.constData(), int32_t(text.size()), nullptr, 0, false, false);
-        if (count >= tokens)
-            break;
-        text += words[(i * 5 + seed * 3) % kWords];
-    }
-    return QString::fromLatin1(text).trimmed();
-}
-
-// The model bench_parallel_documents writes; written here when it is not there yet.
-QString benchModelPath()
-{
-    const QString cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                                 .filePath(QStringLiteral("tessaro-bench"));
-    QDir().mkpath(cacheDir);
-    const QString path = QDir(cacheDir).filePath(QStringLiteral("hymt-1.8b-shape-random-q4_k_m-v2.gguf"));
-    if (QFileInfo::exists(path))
-        return path;
-    std::printf("Writing the benchmark model to %s ...\n", qPrintable(path));
-    std::fflush(stdout);
-    const QString partial = path + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
-    QString error;
-    if (!bench::writeRandomQ4KMModel(bench::BenchModelShape(), partial, &error) || !QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        std::fprintf(stderr, "cannot write the model: %s\n", qPrintable(error));
-        return QString();
-    }
-    return path;
-}
-
-double loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    double load = -1;
-    file >> load;
-    return load;
-}
 
 void quietLog(ggml_log_level, const char *, void *) {}
 
