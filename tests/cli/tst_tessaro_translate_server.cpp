@@ -54,6 +54,23 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Each member of the zip archive at `path` with the SHA-256 of its content, read by Python's
+// zipfile: a Word file's bytes also hold the time it was written.
+QString zipMembers(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import hashlib, sys, zipfile\n"
+                                 "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                 "    for i in z.infolist():\n"
+                                 "        print(i.filename, hashlib.sha256(z.read(i)).hexdigest())\n"),
+                  path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
 // The most slots llama-server's log shows processing at one time: each "processing task" line
 // takes a slot, each "stop processing" frees it.
 int mostSlotsAtOnce(const QString &log)
@@ -71,6 +88,11 @@ int mostSlotsAtOnce(const QString &log)
 int tasksStarted(const QString &log)
 {
     return int(log.count(QStringLiteral("| processing task")));
+}
+
+int tasksEnded(const QString &log)
+{
+    return int(log.count(QStringLiteral("| stop processing")));
 }
 
 } // namespace
@@ -96,8 +118,8 @@ private:
     Run run(const QStringList &arguments, const QByteArray &input = QByteArray(),
             const QProcessEnvironment &environment = QProcessEnvironment());
     QString file(const QString &name) const { return QDir(m_work->path()).filePath(name); }
-    // llama-server on `model` with `slots` parallel slots, each with room for a prompt and answer.
-    std::unique_ptr<LlamaServerProcess> startLlamaServer(const QString &model, int slots);
+    // llama-server on `model` with `slotCount` parallel slots, each with room for a prompt and answer.
+    std::unique_ptr<LlamaServerProcess> startLlamaServer(const QString &model, int slotCount);
 
     QTemporaryDir m_fixtures;
     EngineFixtureModels m_models;
@@ -156,12 +178,12 @@ Run TestTessaroTranslateServer::run(const QStringList &arguments, const QByteArr
     return result;
 }
 
-std::unique_ptr<LlamaServerProcess> TestTessaroTranslateServer::startLlamaServer(const QString &model, int slots)
+std::unique_ptr<LlamaServerProcess> TestTessaroTranslateServer::startLlamaServer(const QString &model, int slotCount)
 {
     LlamaServerProcess::Options options;
     options.model = model;
-    options.parallelSlots = slots;
-    options.contextSize = 1024 * slots;
+    options.parallelSlots = slotCount;
+    options.contextSize = 4096 * slotCount;
     return std::make_unique<LlamaServerProcess>(options);
 }
 
@@ -189,17 +211,22 @@ void TestTessaroTranslateServer::sameOutputsAsTheLocalModel()
     QVERIFY2(remote.exitCode == 0, remote.err.constData());
     QVERIFY2(remote.out.isEmpty(), remote.out.constData());
     QVERIFY2(remote.err.isEmpty(), remote.err.constData());
-    // Seven blocks with text (the number passes through): each one a task of the server.
-    QCOMPARE(tasksStarted(server->log().mid(logStart)), 10);
+    // Eight blocks with text, each one a task of the server: two of the notes (the number passes
+    // through), the title, paragraph and two items of the Markdown file, two of the letter. The
+    // server's log reaches this process through the event loop, a moment after its answers.
+    QTRY_COMPARE_WITH_TIMEOUT(tasksEnded(server->log().mid(logStart)), 8, 10000);
+    QCOMPARE(tasksStarted(server->log().mid(logStart)), 8);
 
     const QStringList outputs{QStringLiteral("notes.txt.translated.txt"), QStringLiteral("readme.md.translated.txt"),
-                              QStringLiteral("letter.docx.translated.txt"),
-                              QStringLiteral("letter.docx.translated.docx")};
+                              QStringLiteral("letter.docx.translated.txt")};
     for (const QString &output : outputs) {
         const QByteArray expected = readBytes(file(QStringLiteral("local/") + output));
         QVERIFY2(!expected.isEmpty(), qPrintable(output));
         QCOMPARE(readBytes(file(QStringLiteral("remote/") + output)), expected);
     }
+    const QString wordMembers = zipMembers(file(QStringLiteral("local/letter.docx.translated.docx")));
+    QVERIFY(wordMembers.contains(QStringLiteral("word/document.xml ")));
+    QCOMPARE(zipMembers(file(QStringLiteral("remote/letter.docx.translated.docx"))), wordMembers);
     QVERIFY(QString::fromUtf8(readBytes(file(QStringLiteral("remote/notes.txt.translated.txt"))))
                 .contains(test::chainModelAnswer()));
 
@@ -234,6 +261,8 @@ void TestTessaroTranslateServer::blocksInFlightTogether()
     const Run result =
         run(QStringList{QStringLiteral("--server"), server->baseUrl(), QStringLiteral("report.txt")} + arguments);
     QVERIFY2(result.exitCode == 0, result.err.constData());
+    // The server's log reaches this process through the event loop, and a moment after its answers.
+    QTRY_COMPARE_WITH_TIMEOUT(tasksEnded(server->log()), 8, 10000);
     const QString log = server->log();
     QCOMPARE(tasksStarted(log), 8);
     const int most = mostSlotsAtOnce(log);

@@ -41,6 +41,10 @@ bool FakeInferenceServerProcess::start(const QStringList &arguments)
 
 QStringList FakeInferenceServerProcess::lines()
 {
+    // What the script wrote while no event loop ran (a test waiting for another process) is still
+    // in the pipe; the script writes each line before it answers the request it names.
+    while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) {
+    }
     m_buffer += QString::fromUtf8(m_process.readAllStandardOutput());
     const qsizetype end = m_buffer.lastIndexOf(QLatin1Char('\n'));
     if (end >= 0) {
