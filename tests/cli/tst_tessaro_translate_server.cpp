@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 
 using namespace tessaro;
@@ -113,6 +114,8 @@ private slots:
     void keyIsSentButNeverShown_data();
     void keyIsSentButNeverShown();
     void keyFromTheSecretStore();
+    void interruptEndsTheWait_data();
+    void interruptEndsTheWait();
 
 private:
     Run run(const QStringList &arguments, const QByteArray &input = QByteArray(),
@@ -418,6 +421,45 @@ void TestTessaroTranslateServer::keyFromTheSecretStore()
     QCOMPARE(QString::fromUtf8(withStore.out), kFakeAnswer + QLatin1Char('\n'));
     QVERIFY2(withStore.err.isEmpty(), withStore.err.constData());
     QCOMPARE(server.count(QStringLiteral("AUTH Bearer ") + kKey), server.count(QStringLiteral("REQUEST")) - 1);
+}
+
+void TestTessaroTranslateServer::interruptEndsTheWait_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("waitingFor"); // the stand-in's line once the program waits on it
+    QTest::addColumn<QString>("error");      // the last line on standard error
+    // The connection stands and no answer comes, within the client's minute.
+    QTest::newRow("for the model list") << "silent-tcp" << "CONNECTED" << "Translation stopped";
+    QTest::newRow("for a block's answer") << "silence" << "REQUEST POST /v1/chat/completions"
+                                          << "notes.txt: Cancelled";
+}
+
+void TestTessaroTranslateServer::interruptEndsTheWait()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, waitingFor);
+    QFETCH(QString, error);
+    FakeInferenceServerProcess server;
+    QVERIFY(server.start({QStringLiteral("--mode"), mode}));
+    QVERIFY(writeBytes(file(QStringLiteral("notes.txt")), "Good morning."));
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.setWorkingDirectory(m_work->path());
+    process.start(m_program, {QStringLiteral("--server"), server.url(), QStringLiteral("notes.txt")});
+    QVERIFY(process.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.count(waitingFor), 1, 20000);
+    ::kill(pid_t(process.processId()), SIGINT);
+    // Well inside the client's own time limits, which would end the wait otherwise.
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.last(), error);
+    QVERIFY(!QFile::exists(file(QStringLiteral("notes.txt.translated.txt"))));
+    // The answer that was still coming was cancelled: its connection was closed.
+    if (mode == QLatin1String("silence"))
+        QTRY_COMPARE_WITH_TIMEOUT(server.count(QStringLiteral("DISCONNECTED")), 1, 10000);
 }
 
 int main(int argc, char *argv[])

@@ -3,7 +3,8 @@
 
 Prints "PORT <n>" once it listens on 127.0.0.1, then one line per event a test may wait for:
 "REQUEST <method> <path>", "AUTH <Authorization header or ->", "BODY <request body>",
-"DISCONNECTED" when the client went away while the server was still sending.
+"DISCONNECTED" when the client went away while the server was still sending, "CONNECTED" for
+each connection in the silent-tcp mode.
 Standard library only.
 """
 
@@ -127,7 +128,7 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/props" and mode == "models":
             self.send_json(200, {"default_generation_settings": {"n_ctx": 4096}, "total_slots": 4})
             return
-        if path == "/v1/models" and mode in ("models", "ok", "redirect", "unauthorized"):
+        if path == "/v1/models" and mode in ("models", "ok", "redirect", "unauthorized", "silence", "headers-only"):
             self.send_json(200, {"object": "list", "data": [
                 {"id": "hy-mt-1.8b", "object": "model", "owned_by": "llamacpp"},
                 {"id": "qwen-7b", "object": "model"}]})
@@ -206,6 +207,7 @@ def hold_silently(port_socket):
     held = []
     while True:
         connection, _ = port_socket.accept()
+        say("CONNECTED")
         held.append(connection)
 
 
