@@ -37,11 +37,17 @@ public:
     QList<BlockAnswer> translate(const QList<TranslateRequest> &requests, const std::atomic<bool> *stop,
                                  const TokenCallback &onTokens = {}, const AnswerCallback &onAnswer = {}) override;
 
+    // The sampling of every request from now on; by default the local engine's, up to its answer
+    // limit. Other values only in tests and benchmarks, whose fixture models need the most likely
+    // token every time and shorter answers to compare with the local engine's.
+    void setSampling(const ChatSampling &sampling);
+
 private:
     InferenceServerConfig m_config;
     int m_parallelism;
     int m_contextTokens;
     std::shared_ptr<EngineClaim> m_claim;
+    ChatSampling m_sampling;
 };
 
 } // namespace tessaro

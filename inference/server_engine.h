@@ -3,6 +3,7 @@
 #include "inference_server_client.h"
 #include "streaming_translation_engine.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -63,6 +64,24 @@ public slots:
 
 signals:
     void capacityLearned(tessaro::ServerCapacity capacity, tessaro::ModelListResult models);
+
+private:
+    void onTextDelta(const QString &delta);
+    void onChatFinished(const tessaro::ChatResult &result);
+    void onModelsListed(const tessaro::ModelListResult &models);
+
+    InferenceServerConfig m_config;
+    ServerCapacity m_capacity;
+    // Busy while a request runs or a block translator is held; shared with the translator.
+    std::shared_ptr<EngineClaim> m_claim;
+    InferenceServerClient *m_chat = nullptr;   // the interactive requests
+    InferenceServerClient *m_models = nullptr; // learnCapacity's, so that it may run beside a request
+    bool m_running = false;                    // m_chat's request is one of translate's
+    quint64 m_request = 0;                     // counts translate's requests
+    QString m_answer;                          // the deltas of the running request
+    QString m_newest;                          // its trimmed answer so far, not yet shown
+    QString m_posted;                          // the last translateProgress text
+    QElapsedTimer m_sincePosted;
 };
 
 } // namespace tessaro
