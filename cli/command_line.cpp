@@ -175,8 +175,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     } else {
         for (const QCommandLineOption *remote : {&serverModel, &apiKeyEnv, &allowUnencrypted, &caFile}) {
             if (parser.isSet(*remote))
-                return usageError(
-                    QStringLiteral("--%1 is for a server: give --server URL with it.").arg(remote->names().constFirst()));
+                return usageError(QStringLiteral("--%1 is for a server: give --server URL with it.")
+                                      .arg(remote->names().constFirst()));
         }
     }
     if (parser.isSet(serverModel)) {

@@ -16,8 +16,8 @@ struct TranslateCommandOptions {
     // An OpenAI-compatible inference server to translate through instead of the local model; empty:
     // the local model. The other server fields are only set with it.
     QString serverUrl;
-    QString serverModel;     // the "model" of each request; empty: the server's own choice
-    QString apiKeyVariable;  // the environment variable holding the key; empty: the secret store's
+    QString serverModel;           // the "model" of each request; empty: the server's own choice
+    QString apiKeyVariable;        // the environment variable holding the key; empty: the secret store's
     bool allowUnencrypted = false; // plain http to a host that is not this computer
     QString caFile;                // PEM certificates trusted besides the system's
     bool useGlossary = true;

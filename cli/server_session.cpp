@@ -91,8 +91,8 @@ QString ServerSession::storedApiKey(QString *note) const
         return QString();
     }
     if (result.status == SecretResult::Status::Failed) {
-        *note = QStringLiteral("The desktop's secret store could not be read (%1); sending no API key")
-                    .arg(result.error);
+        *note =
+            QStringLiteral("The desktop's secret store could not be read (%1); sending no API key").arg(result.error);
         return QString();
     }
     return result.ok() ? result.secret : QString();

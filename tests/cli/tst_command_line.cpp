@@ -95,14 +95,24 @@ void TestCommandLine::readsServerOptions_data()
     QTest::addColumn<bool>("allowUnencrypted");
     QTest::addColumn<QString>("caFile");
     QTest::addColumn<int>("parallel");
-    QTest::newRow("no server: the local model") << QStringList{"a.txt"} << QString() << QString() << QString() << false
-                                                << QString() << 0;
+    QTest::newRow("no server: the local model")
+        << QStringList{"a.txt"} << QString() << QString() << QString() << false << QString() << 0;
     QTest::newRow("server alone") << QStringList{"--server", "http://127.0.0.1:8080/v1"} << "http://127.0.0.1:8080/v1"
                                   << QString() << QString() << false << QString() << 0;
-    QTest::newRow("every server option")
-        << QStringList{"--server=https://gpu.example.org/v1", "--server-model", "hy-mt", "--api-key-env", "TOKEN",
-                       "--allow-unencrypted", "--ca-file", "/etc/ca.pem", "--parallel", "6", "a.txt"}
-        << "https://gpu.example.org/v1" << "hy-mt" << "TOKEN" << true << "/etc/ca.pem" << 6;
+    QTest::newRow("every server option") << QStringList{"--server=https://gpu.example.org/v1",
+                                                        "--server-model",
+                                                        "hy-mt",
+                                                        "--api-key-env",
+                                                        "TOKEN",
+                                                        "--allow-unencrypted",
+                                                        "--ca-file",
+                                                        "/etc/ca.pem",
+                                                        "--parallel",
+                                                        "6",
+                                                        "a.txt"}
+                                         << "https://gpu.example.org/v1"
+                                         << "hy-mt"
+                                         << "TOKEN" << true << "/etc/ca.pem" << 6;
     QTest::newRow("white space around the address and model")
         << QStringList{"--server", " http://localhost:9/v1 ", "--server-model", " m "} << "http://localhost:9/v1"
         << "m" << QString() << false << QString() << 0;
@@ -142,12 +152,10 @@ void TestCommandLine::rejectsMistakes_data()
     QTest::newRow("empty output") << QStringList{"--output", ""} << "--output needs a path";
     const QString server = QStringLiteral("--server=http://127.0.0.1:8080/v1");
     QTest::newRow("empty server") << QStringList{"--server", " "} << "--server needs a URL";
-    QTest::newRow("model with server")
-        << QStringList{server, "--model", "x.gguf"}
-        << "--model is for the local model and cannot be given with --server.";
-    QTest::newRow("gpu layers with server")
-        << QStringList{"--gpu-layers", "0", server}
-        << "--gpu-layers is for the local model and cannot be given with --server.";
+    QTest::newRow("model with server") << QStringList{server, "--model", "x.gguf"}
+                                       << "--model is for the local model and cannot be given with --server.";
+    QTest::newRow("gpu layers with server") << QStringList{"--gpu-layers", "0", server}
+                                            << "--gpu-layers is for the local model and cannot be given with --server.";
     QTest::newRow("server model without server")
         << QStringList{"--server-model", "m"} << "--server-model is for a server: give --server URL with it.";
     QTest::newRow("key variable without server")
@@ -159,8 +167,8 @@ void TestCommandLine::rejectsMistakes_data()
     QTest::newRow("empty server model") << QStringList{server, "--server-model="} << "--server-model needs a name";
     QTest::newRow("empty key variable") << QStringList{server, "--api-key-env", ""}
                                         << "--api-key-env needs the name of an environment variable";
-    QTest::newRow("key given instead of its variable")
-        << QStringList{server, "--api-key-env", "TOKEN=abc"} << "--api-key-env needs the name of an environment variable";
+    QTest::newRow("key given instead of its variable") << QStringList{server, "--api-key-env", "TOKEN=abc"}
+                                                       << "--api-key-env needs the name of an environment variable";
     QTest::newRow("empty ca file") << QStringList{server, "--ca-file="} << "--ca-file needs a file";
 }
 

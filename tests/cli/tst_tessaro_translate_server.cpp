@@ -76,7 +76,8 @@ QString zipMembers(const QString &path)
 // takes a slot, each "stop processing" frees it.
 int mostSlotsAtOnce(const QString &log)
 {
-    static const QRegularExpression event(QStringLiteral(R"(id +\d+ \| task \d+ \| (processing task|stop processing))"));
+    static const QRegularExpression event(
+        QStringLiteral(R"(id +\d+ \| task \d+ \| (processing task|stop processing))"));
     int busy = 0;
     int most = 0;
     for (auto match = event.globalMatch(log); match.hasNext();) {
@@ -201,9 +202,9 @@ void TestTessaroTranslateServer::sameOutputsAsTheLocalModel()
                                                   "<w:p><w:r><w:t>Kind regards</w:t></w:r></w:p>")));
     const QStringList files{QStringLiteral("notes.txt"), QStringLiteral("readme.md"), QStringLiteral("letter.docx")};
 
-    const Run local = run(QStringList{QStringLiteral("--model"), m_models.chain(), QStringLiteral("--output"),
-                                      QStringLiteral("local")} +
-                          files);
+    const Run local = run(
+        QStringList{QStringLiteral("--model"), m_models.chain(), QStringLiteral("--output"), QStringLiteral("local")} +
+        files);
     QVERIFY2(local.exitCode == 0, local.err.constData());
     // Without the store of the local run's translations, so that every block goes to the server.
     QFile::remove(BlockStore::defaultPath());
@@ -244,8 +245,8 @@ void TestTessaroTranslateServer::blocksInFlightTogether_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("together");
-    QTest::newRow("--parallel 1: one at a time") << QStringList{QStringLiteral("--parallel"), QStringLiteral("1")}
-                                                 << false;
+    QTest::newRow("--parallel 1: one at a time")
+        << QStringList{QStringLiteral("--parallel"), QStringLiteral("1")} << false;
     QTest::newRow("--parallel 4") << QStringList{QStringLiteral("--parallel"), QStringLiteral("4")} << true;
     QTest::newRow("default: the server's four slots") << QStringList() << true;
 }
@@ -285,8 +286,8 @@ void TestTessaroTranslateServer::nothingListening()
     const quint16 port = test::freeLoopbackPort();
     QVERIFY(port > 0);
     QVERIFY(writeBytes(file(QStringLiteral("notes.txt")), "Good morning."));
-    const Run result =
-        run({QStringLiteral("--server"), QStringLiteral("http://127.0.0.1:%1/v1").arg(port), QStringLiteral("notes.txt")});
+    const Run result = run(
+        {QStringLiteral("--server"), QStringLiteral("http://127.0.0.1:%1/v1").arg(port), QStringLiteral("notes.txt")});
     // Ended by itself within the wait: refused at once, not left hanging.
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.errText(),
@@ -366,8 +367,8 @@ void TestTessaroTranslateServer::keyIsSentButNeverShown_data()
     QTest::newRow("the right key") << expectingKey << kKey << 0 << QString();
     // The stand-in repeats the Authorization header it got in its refusal.
     QTest::newRow("a wrong key, refused with the model list")
-        << QStringList{QStringLiteral("--mode"), QStringLiteral("ok"), QStringLiteral("--api-key"), "other-key"}
-        << kKey << 1 << "HTTP 401 from the server at %1: Invalid API key: Bearer [API key]\n";
+        << QStringList{QStringLiteral("--mode"), QStringLiteral("ok"), QStringLiteral("--api-key"), "other-key"} << kKey
+        << 1 << "HTTP 401 from the server at %1: Invalid API key: Bearer [API key]\n";
     QTest::newRow("a key refused for each block")
         << QStringList{QStringLiteral("--mode"), QStringLiteral("unauthorized")} << kKey << 1
         << "<stdin>: block 1 of 1: HTTP 401 from the server at %1: Invalid API key: Bearer [API key]\n";
@@ -429,8 +430,11 @@ void TestTessaroTranslateServer::interruptEndsTheWait_data()
     QTest::addColumn<QString>("waitingFor"); // the stand-in's line once the program waits on it
     QTest::addColumn<QString>("error");      // the last line on standard error
     // The connection stands and no answer comes, within the client's minute.
-    QTest::newRow("for the model list") << "silent-tcp" << "CONNECTED" << "Translation stopped";
-    QTest::newRow("for a block's answer") << "silence" << "REQUEST POST /v1/chat/completions"
+    QTest::newRow("for the model list") << "silent-tcp"
+                                        << "CONNECTED"
+                                        << "Translation stopped";
+    QTest::newRow("for a block's answer") << "silence"
+                                          << "REQUEST POST /v1/chat/completions"
                                           << "notes.txt: Cancelled";
 }
 
@@ -453,7 +457,8 @@ void TestTessaroTranslateServer::interruptEndsTheWait()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
-    const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.last(), error);
     QVERIFY(!QFile::exists(file(QStringLiteral("notes.txt.translated.txt"))));

@@ -20,8 +20,8 @@ FakeInferenceServerProcess::~FakeInferenceServerProcess()
 bool FakeInferenceServerProcess::start(const QStringList &arguments)
 {
     m_process.setProgram(QStringLiteral("python3"));
-    m_process.setArguments(
-        QStringList{QStringLiteral(TESSARO_SOURCE_DIR "/tests/support/fake_inference_server.py")} + arguments);
+    m_process.setArguments(QStringList{QStringLiteral(TESSARO_SOURCE_DIR "/tests/support/fake_inference_server.py")} +
+                           arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(kStartTimeoutMs))
