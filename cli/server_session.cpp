@@ -25,7 +25,8 @@ bool hasControlCharacter(const QString &text)
 
 } // namespace
 
-bool ServerSession::configure(const TranslateCommandOptions &options, QString *error, QString *note)
+bool ServerSession::configure(const TranslateCommandOptions &options, const std::atomic<bool> &interrupted,
+                              QString *error, QString *note)
 {
     m_config = InferenceServerConfig();
     m_config.baseUrl = options.serverUrl;
@@ -65,15 +66,18 @@ bool ServerSession::configure(const TranslateCommandOptions &options, QString *e
         m_config.apiKey = key;
         return true;
     }
-    m_config.apiKey = storedApiKey(note);
+    if (!readStoredApiKey(interrupted, note)) {
+        *error = QStringLiteral("Translation stopped");
+        return false;
+    }
     return true;
 }
 
-QString ServerSession::storedApiKey(QString *note) const
+bool ServerSession::readStoredApiKey(const std::atomic<bool> &interrupted, QString *note)
 {
     // Without a store on this desktop (a plain SSH session) there is no key and nothing to tell.
     if (!SecretStore::storeAvailable())
-        return QString();
+        return true;
     SecretStore store;
     QEventLoop loop;
     bool answered = false;
@@ -84,18 +88,28 @@ QString ServerSession::storedApiKey(QString *note) const
         loop.quit();
     });
     QTimer::singleShot(kSecretStoreWaitMs, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (interrupted.load())
+            loop.quit();
+    });
+    poll.start(kInterruptPollMs);
     loop.exec();
     if (!answered) {
+        if (interrupted.load())
+            return false;
         *note = QStringLiteral("The desktop's secret store did not answer within %1 s; sending no API key")
                     .arg(kSecretStoreWaitMs / 1000);
-        return QString();
+        return true;
     }
     if (result.status == SecretResult::Status::Failed) {
         *note =
             QStringLiteral("The desktop's secret store could not be read (%1); sending no API key").arg(result.error);
-        return QString();
+        return true;
     }
-    return result.ok() ? result.secret : QString();
+    if (result.ok())
+        m_config.apiKey = result.secret;
+    return true;
 }
 
 QString ServerSession::hostLabel() const

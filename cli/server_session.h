@@ -26,7 +26,9 @@ public:
     // secret store when there is one, else none. False with the reason in `error` when the address
     // is refused or the named variable is unset or empty; the command line is at fault then. A
     // store that cannot be read is no failure: `note` says so and the run goes on without a key.
-    bool configure(const TranslateCommandOptions &options, QString *error, QString *note);
+    // The wait for the store ends when `interrupted` is set, with "Translation stopped".
+    bool configure(const TranslateCommandOptions &options, const std::atomic<bool> &interrupted, QString *error,
+                   QString *note);
 
     // "host:port" of the server, as the messages name it.
     QString hostLabel() const;
@@ -47,7 +49,8 @@ public:
     const ModelListResult &models() const { return m_models; }
 
 private:
-    QString storedApiKey(QString *note) const;
+    // False only when `interrupted` ended the wait.
+    bool readStoredApiKey(const std::atomic<bool> &interrupted, QString *note);
 
     InferenceServerConfig m_config;
     ModelListResult m_models;

@@ -202,9 +202,9 @@ int runTranslateCommand(const TranslateCommandOptions &options, const QString &a
         server = std::make_unique<ServerSession>();
         QString error;
         QString note;
-        if (!server->configure(options, &error, &note)) {
+        if (!server->configure(options, stop.interrupted(), &error, &note)) {
             progress.printLine(error);
-            return kExitUsage;
+            return stop.interrupted().load() ? kExitFailure : kExitUsage;
         }
         if (!note.isEmpty())
             progress.printLine(note);
