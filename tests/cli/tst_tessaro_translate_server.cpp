@@ -110,8 +110,10 @@ private slots:
     void nothingListening();
     void plainHttpToAnotherHost_data();
     void plainHttpToAnotherHost();
-    void keyVariableUnsetOrEmpty_data();
-    void keyVariableUnsetOrEmpty();
+    void addressRefused_data();
+    void addressRefused();
+    void keyVariableRefused_data();
+    void keyVariableRefused();
     void keyIsSentButNeverShown_data();
     void keyIsSentButNeverShown();
     void keyFromTheSecretStore();
@@ -329,7 +331,39 @@ void TestTessaroTranslateServer::plainHttpToAnotherHost()
     QCOMPARE(server.count(QStringLiteral("REQUEST")), 0);
 }
 
-void TestTessaroTranslateServer::keyVariableUnsetOrEmpty_data()
+void TestTessaroTranslateServer::addressRefused_data()
+{
+    QTest::addColumn<QString>("url"); // %1: the stand-in's port
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a password in the address")
+        << "http://user:hunter2@127.0.0.1:%1/v1" << QStringList()
+        << "The server address must not contain a user name or password; put an API key in its own field\n";
+    QTest::newRow("not http") << "ftp://127.0.0.1:%1/v1" << QStringList()
+                              << "The server address must start with http:// or https://\n";
+    QTest::newRow("a CA file without a certificate")
+        << "https://127.0.0.1:%1/v1" << QStringList{QStringLiteral("--ca-file"), QStringLiteral("notes.txt")}
+        << "The CA file notes.txt holds no certificate\n";
+}
+
+void TestTessaroTranslateServer::addressRefused()
+{
+    QFETCH(QString, url);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    FakeInferenceServerProcess server;
+    QVERIFY(server.start({QStringLiteral("--mode"), QStringLiteral("ok")}));
+    QVERIFY(writeBytes(file(QStringLiteral("notes.txt")), "Good morning."));
+    const Run result =
+        run(QStringList{QStringLiteral("--server"), url.arg(server.port())} + arguments, "Good morning.");
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(result.errText(), error);
+    QVERIFY(!result.err.contains("hunter2"));
+    QCOMPARE(server.count(QStringLiteral("REQUEST")), 0);
+}
+
+void TestTessaroTranslateServer::keyVariableRefused_data()
 {
     QTest::addColumn<QString>("value"); // null: unset
     QTest::addColumn<QString>("error");
@@ -337,9 +371,13 @@ void TestTessaroTranslateServer::keyVariableUnsetOrEmpty_data()
     QTest::newRow("empty") << QStringLiteral("") << "The environment variable %1 named by --api-key-env is empty\n";
     QTest::newRow("only white space") << QStringLiteral(" \n")
                                       << "The environment variable %1 named by --api-key-env is empty\n";
+    // In a request header a line break would start a header of its own.
+    QTest::newRow("a line break inside") << QStringLiteral("sk-one\r\nX-Other: two")
+                                         << "The environment variable %1 named by --api-key-env holds a control "
+                                            "character\n";
 }
 
-void TestTessaroTranslateServer::keyVariableUnsetOrEmpty()
+void TestTessaroTranslateServer::keyVariableRefused()
 {
     QFETCH(QString, value);
     QFETCH(QString, error);
