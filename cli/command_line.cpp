@@ -48,7 +48,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Translates text and documents (TXT, Markdown, DOCX, PDF) offline with Tessaro's local model.\n"
                        "Without a file, or with \"-\", it translates standard input to standard output; each FILE is\n"
                        "translated into <FILE>.translated.txt (and a Word file also into <FILE>.translated.docx)\n"
-                       "beside it, or in the --output folder."));
+                       "beside it, or in the --output folder.\n"
+                       "With --server the text of every block, the glossary entries found in it and the API key go\n"
+                       "to that server instead, and no local model is loaded; the files themselves, their OCR and\n"
+                       "the outputs stay on this computer."));
     const QCommandLineOption from(QStringLiteral("from"),
                                   QStringLiteral("The source language: a name (French) or code (fr), or auto "
                                                  "(default: auto)."),
@@ -65,7 +68,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption noGlossary(QStringLiteral("no-glossary"),
                                         QStringLiteral("Leave the glossary of Tessaro's window out."));
     const QCommandLineOption parallel(QStringLiteral("parallel"),
-                                      QStringLiteral("Translate at most N blocks together."), QStringLiteral("N"));
+                                      QStringLiteral("Translate at most N blocks together (default: as many as the "
+                                                     "model offers; with --server, the server's parallel slots, "
+                                                     "else 4)."),
+                                      QStringLiteral("N"));
     const QCommandLineOption gpuLayers(QStringLiteral("gpu-layers"),
                                        QStringLiteral("Model layers to offload to the GPU (default: the window's "
                                                       "setting)."),
@@ -75,7 +81,27 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                                    "that of standard input."),
                                     QStringLiteral("PATH"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Show no progress."));
-    parser.addOptions({from, to, style, model, noGlossary, parallel, gpuLayers, output, quiet});
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("Translate through the OpenAI-compatible inference server at URL "
+                                                   "(e.g. http://127.0.0.1:8080/v1) instead of the local model."),
+                                    QStringLiteral("URL"));
+    const QCommandLineOption serverModel(QStringLiteral("server-model"),
+                                         QStringLiteral("The model the server is asked for (default: the server's "
+                                                        "own)."),
+                                         QStringLiteral("NAME"));
+    const QCommandLineOption apiKeyEnv(QStringLiteral("api-key-env"),
+                                       QStringLiteral("Send the API key held by the environment variable VAR "
+                                                      "(default: the key saved in Tessaro's settings, if any)."),
+                                       QStringLiteral("VAR"));
+    const QCommandLineOption allowUnencrypted(QStringLiteral("allow-unencrypted"),
+                                              QStringLiteral("Allow plain http:// to a server that is not this "
+                                                             "computer."));
+    const QCommandLineOption caFile(QStringLiteral("ca-file"),
+                                    QStringLiteral("Trust the PEM certificates in PATH besides the system's for an "
+                                                   "https:// server."),
+                                    QStringLiteral("PATH"));
+    parser.addOptions({from, to, style, model, noGlossary, parallel, gpuLayers, output, quiet, server, serverModel,
+                       apiKeyEnv, allowUnencrypted, caFile});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -136,6 +162,39 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (options.output.isEmpty())
             return usageError(QStringLiteral("--output needs a path."));
     }
+    if (parser.isSet(server)) {
+        options.serverUrl = parser.value(server).trimmed();
+        if (options.serverUrl.isEmpty())
+            return usageError(QStringLiteral("--server needs a URL."));
+        // A server run loads no model: a model option would be silently ignored.
+        for (const QCommandLineOption *local : {&model, &gpuLayers}) {
+            if (parser.isSet(*local))
+                return usageError(QStringLiteral("--%1 is for the local model and cannot be given with --server.")
+                                      .arg(local->names().constFirst()));
+        }
+    } else {
+        for (const QCommandLineOption *remote : {&serverModel, &apiKeyEnv, &allowUnencrypted, &caFile}) {
+            if (parser.isSet(*remote))
+                return usageError(QStringLiteral("--%1 is for a server: give --server URL with it.")
+                                      .arg(remote->names().constFirst()));
+        }
+    }
+    if (parser.isSet(serverModel)) {
+        options.serverModel = parser.value(serverModel).trimmed();
+        if (options.serverModel.isEmpty())
+            return usageError(QStringLiteral("--server-model needs a name."));
+    }
+    if (parser.isSet(apiKeyEnv)) {
+        options.apiKeyVariable = parser.value(apiKeyEnv);
+        if (options.apiKeyVariable.isEmpty() || options.apiKeyVariable.contains(QLatin1Char('=')))
+            return usageError(QStringLiteral("--api-key-env needs the name of an environment variable."));
+    }
+    if (parser.isSet(caFile)) {
+        options.caFile = parser.value(caFile);
+        if (options.caFile.isEmpty())
+            return usageError(QStringLiteral("--ca-file needs a file."));
+    }
+    options.allowUnencrypted = parser.isSet(allowUnencrypted);
     options.useGlossary = !parser.isSet(noGlossary);
     options.quiet = parser.isSet(quiet);
 

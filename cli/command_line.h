@@ -13,6 +13,13 @@ struct TranslateCommandOptions {
     int targetLanguage = 2; // English
     int style = 0;          // General
     QString modelFile;      // empty: found as the window finds it
+    // An OpenAI-compatible inference server to translate through instead of the local model; empty:
+    // the local model. The other server fields are only set with it.
+    QString serverUrl;
+    QString serverModel;           // the "model" of each request; empty: the server's own choice
+    QString apiKeyVariable;        // the environment variable holding the key; empty: the secret store's
+    bool allowUnencrypted = false; // plain http to a host that is not this computer
+    QString caFile;                // PEM certificates trusted besides the system's
     bool useGlossary = true;
     int parallel = 0;             // most requests decoded together; 0: as many as the engine offers
     std::optional<int> gpuLayers; // unset: the user's setting; 0..999

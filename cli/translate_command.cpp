@@ -11,6 +11,7 @@
 #include "model_session.h"
 #include "outcome_text.h"
 #include "private_files.h"
+#include "server_session.h"
 #include "terminal_progress.h"
 #include "text_checks.h"
 
@@ -154,6 +155,37 @@ QString displayName(const QString &path)
     return name.isEmpty() ? path : name;
 }
 
+// The local model, found and loaded as the window does it, and its block translator; null with
+// the reason in `error`.
+std::unique_ptr<BlockTranslator> loadLocalModel(ModelSession &session, const TranslateCommandOptions &options,
+                                                TerminalProgress &progress, const RunStop &stop, QString *error)
+{
+    const QString modelFile = options.modelFile.isEmpty() ? session.findModelFile() : options.modelFile;
+    if (modelFile.isEmpty()) {
+        *error = session.noModelMessage();
+        return nullptr;
+    }
+    int gpuLayers = 0;
+    if (options.gpuLayers) {
+        gpuLayers = *options.gpuLayers;
+    } else {
+        AppSettings::instance().load();
+        gpuLayers = std::clamp(AppSettings::instance().gpuLayers, 0, 999);
+    }
+    progress.showStatus(QStringLiteral("Loading the model %1…").arg(displayName(modelFile)));
+    if (!session.load(modelFile, gpuLayers, stop.interrupted(), error))
+        return nullptr;
+    std::unique_ptr<BlockTranslator> translator = session.acquireTranslator(error);
+    if (!translator) {
+        if (error->isEmpty())
+            *error = QStringLiteral("Translation failed");
+        return nullptr;
+    }
+    if (options.parallel > 0)
+        translator->setParallelism(options.parallel);
+    return translator;
+}
+
 } // namespace
 
 int runTranslateCommand(const TranslateCommandOptions &options, const QString &applicationDirectory)
@@ -162,6 +194,21 @@ int runTranslateCommand(const TranslateCommandOptions &options, const QString &a
     RunStop stop;
     InterruptSignals interruptSignals([&stop] { stop.interrupt(); });
     const bool fromStandardInput = options.files.isEmpty();
+
+    // The server's address and key are settled before anything is read or written; nothing
+    // connects yet.
+    std::unique_ptr<ServerSession> server;
+    if (!options.serverUrl.isEmpty()) {
+        server = std::make_unique<ServerSession>();
+        QString error;
+        QString note;
+        if (!server->configure(options, stop.interrupted(), &error, &note)) {
+            progress.printLine(error);
+            return stop.interrupted().load() ? kExitFailure : kExitUsage;
+        }
+        if (!note.isEmpty())
+            progress.printLine(note);
+    }
 
     // Where the outputs go, settled before the model costs its seconds.
     QString outputFolder;
@@ -191,32 +238,25 @@ int runTranslateCommand(const TranslateCommandOptions &options, const QString &a
         }
     }
 
-    ModelSession session(applicationDirectory);
-    const QString modelFile = options.modelFile.isEmpty() ? session.findModelFile() : options.modelFile;
-    if (modelFile.isEmpty()) {
-        progress.printLine(session.noModelMessage());
-        return kExitFailure;
-    }
-    int gpuLayers = 0;
-    if (options.gpuLayers) {
-        gpuLayers = *options.gpuLayers;
-    } else {
-        AppSettings::instance().load();
-        gpuLayers = std::clamp(AppSettings::instance().gpuLayers, 0, 999);
-    }
-    progress.showStatus(QStringLiteral("Loading the model %1…").arg(displayName(modelFile)));
+    // Declared before the translator, which must go first.
+    std::unique_ptr<ModelSession> session;
+    std::unique_ptr<BlockTranslator> translator;
     QString error;
-    if (!session.load(modelFile, gpuLayers, stop.interrupted(), &error)) {
-        progress.printLine(error);
-        return kExitFailure;
+    if (server) {
+        progress.showStatus(QStringLiteral("Asking the server at %1 for its models…").arg(server->hostLabel()));
+        if (!server->learnCapacity(stop.interrupted(), &error)) {
+            progress.printLine(error);
+            return kExitFailure;
+        }
+        translator = server->makeTranslator(options.parallel);
+    } else {
+        session = std::make_unique<ModelSession>(applicationDirectory);
+        translator = loadLocalModel(*session, options, progress, stop, &error);
+        if (!translator) {
+            progress.printLine(error);
+            return kExitFailure;
+        }
     }
-    const std::unique_ptr<BlockTranslator> translator = session.acquireTranslator(&error);
-    if (!translator) {
-        progress.printLine(error.isEmpty() ? QStringLiteral("Translation failed") : error);
-        return kExitFailure;
-    }
-    if (options.parallel > 0)
-        translator->setParallelism(options.parallel);
 
     GlossaryHints glossary;
     if (options.useGlossary && !glossary.load(QDir(dataDirectory()).filePath(QStringLiteral("termbase.db")), &error))

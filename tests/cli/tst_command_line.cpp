@@ -17,6 +17,8 @@ class TestCommandLine : public QObject {
 private slots:
     void readsOptions_data();
     void readsOptions();
+    void readsServerOptions_data();
+    void readsServerOptions();
     void rejectsMistakes_data();
     void rejectsMistakes();
     void unknownLanguageListsEveryKnownOne();
@@ -84,6 +86,52 @@ void TestCommandLine::readsOptions()
     QTEST(options.quiet, "quiet");
 }
 
+void TestCommandLine::readsServerOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("keyVariable");
+    QTest::addColumn<bool>("allowUnencrypted");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<int>("parallel");
+    QTest::newRow("no server: the local model")
+        << QStringList{"a.txt"} << QString() << QString() << QString() << false << QString() << 0;
+    QTest::newRow("server alone") << QStringList{"--server", "http://127.0.0.1:8080/v1"} << "http://127.0.0.1:8080/v1"
+                                  << QString() << QString() << false << QString() << 0;
+    QTest::newRow("every server option") << QStringList{"--server=https://gpu.example.org/v1",
+                                                        "--server-model",
+                                                        "hy-mt",
+                                                        "--api-key-env",
+                                                        "TOKEN",
+                                                        "--allow-unencrypted",
+                                                        "--ca-file",
+                                                        "/etc/ca.pem",
+                                                        "--parallel",
+                                                        "6",
+                                                        "a.txt"}
+                                         << "https://gpu.example.org/v1"
+                                         << "hy-mt"
+                                         << "TOKEN" << true << "/etc/ca.pem" << 6;
+    QTest::newRow("white space around the address and model")
+        << QStringList{"--server", " http://localhost:9/v1 ", "--server-model", " m "} << "http://localhost:9/v1"
+        << "m" << QString() << false << QString() << 0;
+}
+
+void TestCommandLine::readsServerOptions()
+{
+    QFETCH(QStringList, arguments);
+    const CommandLine line = parseCommandLine(QStringList{QStringLiteral("tessaro-translate")} + arguments);
+    QVERIFY2(line.action == CommandLine::Action::Translate, qPrintable(line.text));
+    const TranslateCommandOptions &options = line.options;
+    QTEST(options.serverUrl, "server");
+    QTEST(options.serverModel, "model");
+    QTEST(options.apiKeyVariable, "keyVariable");
+    QTEST(options.allowUnencrypted, "allowUnencrypted");
+    QTEST(options.caFile, "caFile");
+    QTEST(options.parallel, "parallel");
+}
+
 void TestCommandLine::rejectsMistakes_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -102,6 +150,26 @@ void TestCommandLine::rejectsMistakes_data()
     QTest::newRow("dash among files") << QStringList{"a.txt", "-"} << "cannot be given with files";
     QTest::newRow("empty model") << QStringList{"--model="} << "--model needs a file";
     QTest::newRow("empty output") << QStringList{"--output", ""} << "--output needs a path";
+    const QString server = QStringLiteral("--server=http://127.0.0.1:8080/v1");
+    QTest::newRow("empty server") << QStringList{"--server", " "} << "--server needs a URL";
+    QTest::newRow("model with server") << QStringList{server, "--model", "x.gguf"}
+                                       << "--model is for the local model and cannot be given with --server.";
+    QTest::newRow("gpu layers with server") << QStringList{"--gpu-layers", "0", server}
+                                            << "--gpu-layers is for the local model and cannot be given with --server.";
+    QTest::newRow("server model without server")
+        << QStringList{"--server-model", "m"} << "--server-model is for a server: give --server URL with it.";
+    QTest::newRow("key variable without server")
+        << QStringList{"--api-key-env", "TOKEN"} << "--api-key-env is for a server: give --server URL with it.";
+    QTest::newRow("allow unencrypted without server")
+        << QStringList{"--allow-unencrypted"} << "--allow-unencrypted is for a server: give --server URL with it.";
+    QTest::newRow("ca file without server")
+        << QStringList{"--ca-file", "ca.pem"} << "--ca-file is for a server: give --server URL with it.";
+    QTest::newRow("empty server model") << QStringList{server, "--server-model="} << "--server-model needs a name";
+    QTest::newRow("empty key variable") << QStringList{server, "--api-key-env", ""}
+                                        << "--api-key-env needs the name of an environment variable";
+    QTest::newRow("key given instead of its variable") << QStringList{server, "--api-key-env", "TOKEN=abc"}
+                                                       << "--api-key-env needs the name of an environment variable";
+    QTest::newRow("empty ca file") << QStringList{server, "--ca-file="} << "--ca-file needs a file";
 }
 
 void TestCommandLine::rejectsMistakes()
@@ -151,7 +219,13 @@ void TestCommandLine::helpAndVersion_data()
                            "--parallel <N>",
                            "--gpu-layers <N>",
                            "--output <PATH>",
-                           "--quiet"};
+                           "--quiet",
+                           "--server <URL>",
+                           "--server-model <NAME>",
+                           "--api-key-env <VAR>",
+                           "--allow-unencrypted",
+                           "--ca-file <PATH>",
+                           "With --server the text of every block"};
     QTest::newRow("--help") << "--help" << CommandLine::Action::Help << help;
     QTest::newRow("-h") << "-h" << CommandLine::Action::Help << help;
     QTest::newRow("--version") << "--version" << CommandLine::Action::Version

@@ -267,7 +267,8 @@ void TestInstalledProgram::installIntoAPrefix()
     const ToolRun manual =
         runTool(QStringLiteral("zcat"), {prefix.filePath(QStringLiteral("share/man/man1/tessaro-translate.1.gz"))});
     for (const char *option :
-         {"from", "to", "style", "model", "no\\-glossary", "parallel", "gpu\\-layers", "output", "quiet"})
+         {"from", "to", "style", "model", "no\\-glossary", "parallel", "gpu\\-layers", "output", "quiet", "server",
+          "server\\-model", "api\\-key\\-env", "allow\\-unencrypted", "ca\\-file"})
         QVERIFY2(manual.output.contains(QStringLiteral("\\-\\-") + QLatin1String(option)), option);
 }
 

@@ -3,7 +3,8 @@
 
 Prints "PORT <n>" once it listens on 127.0.0.1, then one line per event a test may wait for:
 "REQUEST <method> <path>", "AUTH <Authorization header or ->", "BODY <request body>",
-"DISCONNECTED" when the client went away while the server was still sending.
+"DISCONNECTED" when the client went away while the server was still sending, "CONNECTED" for
+each connection in the silent-tcp mode.
 Standard library only.
 """
 
@@ -106,9 +107,18 @@ class Handler(BaseHTTPRequestHandler):
         self.event({"choices": [], "usage": {"completion_tokens": len(ANSWER)}})
         self.event(b"[DONE]")
 
+    def refuse_key(self):
+        auth = self.headers.get("Authorization")
+        # Some servers repeat what they were sent; a client must not show the key from it.
+        message = "Invalid API key: %s" % auth if auth else "Missing API key"
+        self.send_json(401, {"error": {"message": message, "type": "authentication_error"}})
+
     def answer(self, options, number):
         mode = options.mode
         path = self.path.split("?")[0]
+        if options.api_key is not None and self.headers.get("Authorization") != "Bearer " + options.api_key:
+            self.refuse_key()
+            return
         if mode == "redirect" and self.path.startswith("/old/"):
             self.send_response(307)
             self.send_header("Location", options.redirect_to.replace("{port}", str(self.server.server_address[1])))
@@ -118,7 +128,7 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/props" and mode == "models":
             self.send_json(200, {"default_generation_settings": {"n_ctx": 4096}, "total_slots": 4})
             return
-        if path == "/v1/models" and mode in ("models", "ok", "redirect"):
+        if path == "/v1/models" and mode in ("models", "ok", "redirect", "unauthorized", "silence", "headers-only"):
             self.send_json(200, {"object": "list", "data": [
                 {"id": "hy-mt-1.8b", "object": "model", "owned_by": "llamacpp"},
                 {"id": "qwen-7b", "object": "model"}]})
@@ -126,11 +136,8 @@ class Handler(BaseHTTPRequestHandler):
         if path != "/v1/chat/completions":
             self.send_json(404, {"error": {"code": 404, "message": "File Not Found", "type": "not_found_error"}})
             return
-        if mode == "unauthorized":
-            auth = self.headers.get("Authorization")
-            # Some servers repeat what they were sent; a client must not show the key from it.
-            message = "Invalid API key: %s" % auth if auth else "Missing API key"
-            self.send_json(401, {"error": {"message": message, "type": "authentication_error"}})
+        if mode == "unauthorized":  # the model list is open, the chat is not
+            self.refuse_key()
             return
         if mode == "error500":
             data = ("Internal failure while loading: " + "x" * 600).encode()
@@ -200,6 +207,7 @@ def hold_silently(port_socket):
     held = []
     while True:
         connection, _ = port_socket.accept()
+        say("CONNECTED")
         held.append(connection)
 
 
@@ -213,6 +221,7 @@ def main():
     parser.add_argument("--busy-status", type=int, default=429)
     parser.add_argument("--retry-after")
     parser.add_argument("--raw", default="", help="bytes sent after a first delta, with escapes like \\xff")
+    parser.add_argument("--api-key", help="every request without this bearer key is refused (401)")
     options = parser.parse_args()
 
     if options.mode == "silent-tcp":
