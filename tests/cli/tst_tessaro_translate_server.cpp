@@ -117,6 +117,7 @@ private slots:
     void keyIsSentButNeverShown_data();
     void keyIsSentButNeverShown();
     void keyFromTheSecretStore();
+    void progressOnATerminal();
     void interruptEndsTheWait_data();
     void interruptEndsTheWait();
 
@@ -460,6 +461,34 @@ void TestTessaroTranslateServer::keyFromTheSecretStore()
     QCOMPARE(QString::fromUtf8(withStore.out), kFakeAnswer + QLatin1Char('\n'));
     QVERIFY2(withStore.err.isEmpty(), withStore.err.constData());
     QCOMPARE(server.count(QStringLiteral("AUTH Bearer ") + kKey), server.count(QStringLiteral("REQUEST")) - 1);
+}
+
+void TestTessaroTranslateServer::progressOnATerminal()
+{
+    FakeInferenceServerProcess server;
+    QVERIFY(server.start({QStringLiteral("--mode"), QStringLiteral("ok")}));
+    QVERIFY(writeBytes(file(QStringLiteral("first.txt")), "Good morning.\n\nSee you.\n"));
+    QVERIFY(writeBytes(file(QStringLiteral("second.txt")), "Good evening."));
+    // script(1) gives the program a terminal for its standard streams.
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.setWorkingDirectory(m_work->path());
+    const QString command = QStringLiteral("'%1' --server %2 first.txt second.txt").arg(m_program, server.url());
+    process.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForStarted(10000));
+    QVERIFY(process.waitForFinished(kRunTimeoutMs));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray terminal = process.readAllStandardOutput();
+    const QByteArray eraseLine("\r\x1b[K");
+    // As a local run shows it, with the model's load replaced by the server's listing.
+    QVERIFY2(terminal.contains(eraseLine + "Asking the server at 127.0.0.1:" + QByteArray::number(server.port()) +
+                               " for its models\xe2\x80\xa6"),
+             terminal.constData());
+    QVERIFY(terminal.contains("file 1/2 first.txt"));
+    QVERIFY(terminal.contains("file 2/2 second.txt"));
+    QVERIFY(terminal.contains("block "));
+    QVERIFY2(terminal.endsWith(eraseLine), terminal.right(200).constData());
+    QCOMPARE(QString::fromUtf8(readBytes(file(QStringLiteral("second.txt.translated.txt")))), kFakeAnswer);
 }
 
 void TestTessaroTranslateServer::interruptEndsTheWait_data()
