@@ -67,7 +67,10 @@ int ServerBlockTranslator::contextTokens() const
 
 int ServerBlockTranslator::answerLimit() const
 {
-    return LlamaRuntime::kMaxGeneratedTokens;
+    // A server may give each slot less room than the local engine has (llama-server shares its
+    // context among its slots); the answer then takes at most half of it, so that a block's text
+    // still has room and is not cut into single characters.
+    return std::min(LlamaRuntime::kMaxGeneratedTokens, std::max(1, contextTokens() / 2));
 }
 
 int ServerBlockTranslator::parallelism() const
@@ -132,7 +135,8 @@ QList<BlockAnswer> ServerBlockTranslator::translate(const QList<TranslateRequest
         return answers;
     }
 
-    const ChatSampling sampling = m_sampling;
+    ChatSampling sampling = m_sampling;
+    sampling.maxTokens = std::min(sampling.maxTokens, answerLimit());
     QEventLoop loop;
     int newTokens = 0;
     int inFlight = 0;

@@ -107,6 +107,7 @@ private slots:
     void sameOutputsAsTheLocalModel();
     void blocksInFlightTogether_data();
     void blocksInFlightTogether();
+    void smallSlotsKeepBlocksWhole();
     void nothingListening();
     void plainHttpToAnotherHost_data();
     void plainHttpToAnotherHost();
@@ -125,8 +126,9 @@ private:
     Run run(const QStringList &arguments, const QByteArray &input = QByteArray(),
             const QProcessEnvironment &environment = QProcessEnvironment());
     QString file(const QString &name) const { return QDir(m_work->path()).filePath(name); }
-    // llama-server on `model` with `slotCount` parallel slots, each with room for a prompt and answer.
-    std::unique_ptr<LlamaServerProcess> startLlamaServer(const QString &model, int slotCount);
+    // llama-server on `model` with `slotCount` parallel slots of `slotContext` tokens each (by
+    // default room for a prompt and a whole answer).
+    std::unique_ptr<LlamaServerProcess> startLlamaServer(const QString &model, int slotCount, int slotContext = 4096);
 
     QTemporaryDir m_fixtures;
     EngineFixtureModels m_models;
@@ -185,12 +187,13 @@ Run TestTessaroTranslateServer::run(const QStringList &arguments, const QByteArr
     return result;
 }
 
-std::unique_ptr<LlamaServerProcess> TestTessaroTranslateServer::startLlamaServer(const QString &model, int slotCount)
+std::unique_ptr<LlamaServerProcess> TestTessaroTranslateServer::startLlamaServer(const QString &model, int slotCount,
+                                                                                 int slotContext)
 {
     LlamaServerProcess::Options options;
     options.model = model;
     options.parallelSlots = slotCount;
-    options.contextSize = 4096 * slotCount;
+    options.contextSize = slotContext * slotCount;
     return std::make_unique<LlamaServerProcess>(options);
 }
 
@@ -282,6 +285,22 @@ void TestTessaroTranslateServer::blocksInFlightTogether()
         answers.append(test::mediumModelAnswer());
     QCOMPARE(QString::fromUtf8(readBytes(file(QStringLiteral("report.txt.translated.txt")))),
              answers.join(QStringLiteral("\n\n")));
+}
+
+// llama-server shares its context among its slots: with 1,024 tokens a slot, no fewer than an
+// answer may take locally, a block must still go as one request, not be cut into characters.
+void TestTessaroTranslateServer::smallSlotsKeepBlocksWhole()
+{
+    const std::unique_ptr<LlamaServerProcess> server = startLlamaServer(m_models.medium(), 4, 1024);
+    QVERIFY2(server->isReady(), qPrintable(server->error()));
+    QVERIFY(writeBytes(file(QStringLiteral("notes.txt")),
+                       "The harbour lamps were lit at dusk.\n\nThe ferry left on time the next morning.\n"));
+    const Run result = run({QStringLiteral("--server"), server->baseUrl(), QStringLiteral("notes.txt")});
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(tasksEnded(server->log()), 2, 10000);
+    QCOMPARE(tasksStarted(server->log()), 2);
+    QCOMPARE(QString::fromUtf8(readBytes(file(QStringLiteral("notes.txt.translated.txt")))),
+             test::mediumModelAnswer() + QStringLiteral("\n\n") + test::mediumModelAnswer() + QStringLiteral("\n"));
 }
 
 void TestTessaroTranslateServer::nothingListening()
