@@ -1,3 +1,4 @@
+#include "fake_inference_server_process.h"
 #include "inference_server_client.h"
 
 #include <QElapsedTimer>
@@ -14,80 +15,7 @@ using namespace tessaro;
 
 namespace {
 
-// tests/support/fake_inference_server.py on a free loopback port, for one test.
-class FakeServer {
-public:
-    ~FakeServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool start(const QStringList &arguments)
-    {
-        m_process.setProgram(QStringLiteral("python3"));
-        m_process.setArguments(
-            QStringList{QStringLiteral(TESSARO_SOURCE_DIR "/tests/support/fake_inference_server.py")} + arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 10000) {
-            for (const QString &line : lines()) {
-                if (line.startsWith(QLatin1String("PORT "))) {
-                    m_port = line.mid(5).toInt();
-                    return m_port > 0;
-                }
-            }
-            m_process.waitForReadyRead(100);
-        }
-        return false;
-    }
-
-    QStringList lines()
-    {
-        m_buffer += QString::fromUtf8(m_process.readAllStandardOutput());
-        const qsizetype end = m_buffer.lastIndexOf(QLatin1Char('\n'));
-        if (end >= 0) {
-            m_lines += m_buffer.left(end).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            m_buffer.remove(0, end + 1);
-        }
-        return m_lines;
-    }
-
-    int count(const QString &prefix)
-    {
-        int found = 0;
-        for (const QString &line : lines())
-            found += line.startsWith(prefix) ? 1 : 0;
-        return found;
-    }
-
-    QString firstWith(const QString &prefix)
-    {
-        for (const QString &line : lines())
-            if (line.startsWith(prefix))
-                return line.mid(prefix.size());
-        return QString();
-    }
-
-    int port() const { return m_port; }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    QString url(const QString &scheme = QStringLiteral("http"), const QString &path = QStringLiteral("/v1")) const
-    {
-        return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_port).arg(path);
-    }
-
-private:
-    QProcess m_process;
-    QString m_buffer;
-    QStringList m_lines;
-    int m_port = 0;
-};
+using FakeServer = tessaro::test::FakeInferenceServerProcess;
 
 // Limits far longer than any case needs, so that only the one a case shortens can end it.
 InferenceServerConfig testConfig(const QString &url)

@@ -62,9 +62,22 @@ int FakeInferenceServerProcess::count(const QString &prefix)
     return found;
 }
 
-QString FakeInferenceServerProcess::url() const
+QString FakeInferenceServerProcess::firstWith(const QString &prefix)
 {
-    return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port);
+    for (const QString &line : lines())
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    return QString();
+}
+
+QString FakeInferenceServerProcess::host() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
+
+QString FakeInferenceServerProcess::url(const QString &scheme, const QString &path) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_port).arg(path);
 }
 
 } // namespace tessaro::test

@@ -23,10 +23,14 @@ public:
     QStringList lines();
     // How many of them start with `prefix`.
     int count(const QString &prefix);
+    // The rest of the first line that starts with `prefix`; empty when none does.
+    QString firstWith(const QString &prefix);
 
     int port() const { return m_port; }
-    // "http://127.0.0.1:PORT/v1"
-    QString url() const;
+    // "127.0.0.1:PORT", as the client's messages name the server.
+    QString host() const;
+    // "<scheme>://127.0.0.1:PORT<path>", by default "http://127.0.0.1:PORT/v1".
+    QString url(const QString &scheme = QStringLiteral("http"), const QString &path = QStringLiteral("/v1")) const;
 
 private:
     QProcess m_process;
