@@ -218,11 +218,11 @@ private:
     tessaro::SecretStore *m_secrets = nullptr;
     // The server's API key as the secret store (or the user, when there is none) gave it; memory only.
     QString m_apiKey;
-    bool m_apiKeyAsked = false;   // the user was asked for the key this run
+    bool m_apiKeyAsked = false; // the user was asked for the key this run
     // Why the server last refused to list its models (empty once it did): a batch that would meet
     // the same refusal with every block asks for the key first.
     QString m_serverKeyRefusal;
-    quint64 m_keyReads = 0;       // counts the reads of the key, so that only the newest one is used
+    quint64 m_keyReads = 0; // counts the reads of the key, so that only the newest one is used
     std::unique_ptr<tessaro::LocalHistory> m_history;
     std::unique_ptr<tessaro::TermBase> m_glossary;
     std::unique_ptr<tessaro::GlobalHotkey> m_hotkeys;

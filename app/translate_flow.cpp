@@ -110,10 +110,9 @@ TranslateRequest Tessaro::buildRequest(const QString &text) const
 void Tessaro::prepareInstructions()
 {
     if (activeEngine()->isReady()) {
-        activeEngine()->prepareTranslation(m_ui->sourceLangCombo->currentData().toInt(),
-                                     m_ui->targetLangCombo->currentData().toInt(),
-                                     m_ui->styleCombo->currentData().toInt(),
-                                     m_glossary->isReady() && m_glossary->count() > 0);
+        activeEngine()->prepareTranslation(
+            m_ui->sourceLangCombo->currentData().toInt(), m_ui->targetLangCombo->currentData().toInt(),
+            m_ui->styleCombo->currentData().toInt(), m_glossary->isReady() && m_glossary->count() > 0);
     }
 }
 
@@ -177,9 +176,8 @@ void Tessaro::onTranslateFinished(TranslateResult result)
         // popup alike; it stays longer than the plain notice so that it can be read.
         const QString glossaryCheck = glossaryCheckText(checkGlossaryTerms(request.glossaryTerms, result.text));
         if (glossaryCheck.isEmpty())
-            statusBar()->showMessage(m_serverChosen ? tr("Translation complete (server)")
-                                                    : tr("Translation complete (local)"),
-                                     3000);
+            statusBar()->showMessage(
+                m_serverChosen ? tr("Translation complete (server)") : tr("Translation complete (local)"), 3000);
         else
             statusBar()->showMessage(glossaryCheck, 10000);
         // After the message above, so that a history that refuses the row is what the status bar

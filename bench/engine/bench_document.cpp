@@ -17,10 +17,10 @@ namespace tessaro::bench {
 
 QString paragraphOfTokens(const llama_vocab *vocab, int tokens, int seed)
 {
-    static const char *words[] = {"the ",      "report ",  "describes ", "how ",   "rivers ",  "shape ",
-                                  "valleys ",  "over ",    "centuries ", "while ", "farmers ", "adapt ",
-                                  "their ",    "fields ",  "to ",        "floods ", "and ",    "droughts, ",
-                                  "which ",    "changes ", "trade ",     "routes. "};
+    static const char *words[] = {"the ",     "report ",  "describes ", "how ",    "rivers ",  "shape ",
+                                  "valleys ", "over ",    "centuries ", "while ",  "farmers ", "adapt ",
+                                  "their ",   "fields ",  "to ",        "floods ", "and ",     "droughts, ",
+                                  "which ",   "changes ", "trade ",     "routes. "};
     constexpr int kWords = int(sizeof words / sizeof *words);
     QByteArray text;
     for (int i = 0;; ++i) {
