@@ -26,7 +26,8 @@ using namespace tessaro::test;
 
 namespace {
 
-constexpr int kAnswerTimeoutMs = 30000;
+// Bounds, not waits: a loaded machine (other tests decoding beside this one) needs more than a second.
+constexpr int kAnswerTimeoutMs = 90000;
 // A stop closes the connections at once; this leaves room for a loaded machine.
 constexpr int kStopBoundMs = 3000;
 // Answers of the prompt-dependent model are cut here, as in tst_llama_server_fixture: long enough
