@@ -223,8 +223,11 @@ QString TestWindowServer::translateOnThePage(Tessaro *window, const QString &tex
     auto *result = widget<QPlainTextEdit>(window, "resultEdit");
     source->setPlainText(text);
     QTest::mouseClick(widget<QPushButton>(window, "primaryButton"), Qt::LeftButton);
-    QTest::qWaitFor([&] { return widget<QPushButton>(window, "primaryButton")->text() == QLatin1String("Translate"); },
-                    kAnswerTimeoutMs);
+    // No answer within the bound: nothing, which no caller's expected text is.
+    if (!QTest::qWaitFor(
+            [&] { return widget<QPushButton>(window, "primaryButton")->text() == QLatin1String("Translate"); },
+            kAnswerTimeoutMs))
+        return QString();
     return result->toPlainText();
 }
 
@@ -475,7 +478,9 @@ void TestWindowServer::serverButtonsOfTheSettingsDialog()
         auto *press = widget<QPushButton>(&dialog, button.toLatin1().constData());
         if (press->isEnabled()) {
             press->click();
-            QTest::qWaitFor([&] { return !answer->text().isEmpty(); }, kAnswerTimeoutMs);
+            // No answer within the bound leaves `shown` empty, which the caller refuses.
+            if (!QTest::qWaitFor([&] { return !answer->text().isEmpty(); }, kAnswerTimeoutMs))
+                return int(QDialog::Rejected);
         }
         shown = answer->text();
         for (int i = 0; i < models->count(); ++i)
