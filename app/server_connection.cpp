@@ -68,25 +68,6 @@ InferenceServerConfig serverConfigFromFields(const ServerConnectionFields &field
     return config;
 }
 
-QString serverHostText(const QUrl &url)
-{
-    QString host = url.host();
-    if (host.contains(QLatin1Char(':')))
-        host = QStringLiteral("[%1]").arg(host);
-    const int ownPort = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-    if (url.port() < 0 || url.port() == ownPort)
-        return host;
-    return QStringLiteral("%1:%2").arg(host).arg(url.port());
-}
-
-QString serverSummaryText(const InferenceServerConfig &config)
-{
-    const QString host = serverHostText(QUrl(config.baseUrl.trimmed()));
-    const QString model = config.model.trimmed();
-    return model.isEmpty() ? QStringLiteral("Server · %1").arg(host)
-                           : QStringLiteral("Server · %1 · %2").arg(host, model);
-}
-
 QString modelListMessage(const ModelListResult &result, const QUrl &baseUrl)
 {
     if (!result.ok)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inference_server_address.h"
 #include "inference_server_client.h"
 
 #include <QString>
@@ -14,13 +15,6 @@ struct ServerConnectionFields;
 InferenceServerConfig serverConfigFromSettings(const AppSettings &settings, const QString &apiKey);
 // The server as the settings dialog's Engine tab holds it at the moment, saved or not.
 InferenceServerConfig serverConfigFromFields(const ServerConnectionFields &fields);
-
-// The server's host as the user would type it: with its port only when that is not the scheme's
-// own, an IPv6 address in brackets.
-QString serverHostText(const QUrl &url);
-// "Server · <host> · <model>", or "Server · <host>" when no model is named: what the side bar says
-// in place of "Offline · No Internet" while the window translates through the server.
-QString serverSummaryText(const InferenceServerConfig &config);
 
 // What "List models" and "Test connection" show of a model listing: the models found (and, for
 // llama-server, its slots and context), or the client's error.

@@ -1,6 +1,7 @@
 #include "server_engine.h"
 
 #include "hy_mt_engine.h"
+#include "inference_server_address.h"
 #include "llama_runtime.h"
 #include "local_block_translator.h"
 #include "server_block_translator.h"
@@ -24,18 +25,6 @@ ChatSampling localSampling()
     ChatSampling sampling;
     sampling.maxTokens = LlamaRuntime::kMaxGeneratedTokens;
     return sampling;
-}
-
-// The host as the status shows it: with its port only when that is not the scheme's own.
-QString shownHost(const QUrl &url)
-{
-    QString host = url.host();
-    if (host.contains(QLatin1Char(':')))
-        host = QLatin1Char('[') + host + QLatin1Char(']');
-    const int schemePort = url.scheme() == QLatin1String("https") ? 443 : 80;
-    if (url.port() != -1 && url.port() != schemePort)
-        host += QLatin1Char(':') + QString::number(url.port());
-    return host;
 }
 
 } // namespace
@@ -119,10 +108,7 @@ QString ServerEngine::statusText() const
     QString error;
     if (!InferenceServerClient::validate(m_config, &error))
         return error;
-    QString status = QStringLiteral("Server · ") + shownHost(QUrl(m_config.baseUrl.trimmed()));
-    if (!m_config.model.trimmed().isEmpty())
-        status += QStringLiteral(" · ") + m_config.model.trimmed();
-    return status;
+    return serverSummaryText(m_config);
 }
 
 bool ServerEngine::loadModel(const QString &path, const QString &shownName)
